@@ -1,0 +1,67 @@
+#pragma once
+
+// Objects, events and ownership. A component belongs to the owner it was created with, and the
+// owner frees it. Destroying an owner first marks it and everything it owns as being destroyed,
+// so that no event of theirs reaches a handler while the rest is taken down.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+
+    // Creates a T owned by AOwner, which frees it; returns a pointer for use, not ownership.
+    template <class T, class... Args>
+    static T* Create(TComponent& AOwner, Args&&... args) {
+        auto component = std::make_unique<T>(&AOwner, std::forward<Args>(args)...);
+        T* created = component.get();
+        AOwner.InsertComponent(std::move(component));
+        return created;
+    }
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string AName) { name_ = std::move(AName); }
+
+    TComponent* Owner() const { return owner_; }
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int Index) const;
+
+    // True from the moment this component or one of its owners began to be destroyed.
+    bool Destroying() const { return destroying_; }
+
+    // Frees a component through its owner. Does nothing for a component without an owner.
+    void Free();
+
+protected:
+    // Marks this component and everything it owns as being destroyed.
+    void BeginDestroy();
+
+    // Frees the owned components that `which` selects (all when it is empty), newest first.
+    void DestroyComponents(const std::function<bool(const TComponent&)>& which = {});
+
+    // Raises Event with this component as the sender, unless it is unassigned or this
+    // component is being destroyed.
+    void DoEvent(const TNotifyEvent& Event);
+
+private:
+    void InsertComponent(std::unique_ptr<TComponent> Component);
+
+    TComponent* owner_ = nullptr;
+    std::string name_;
+    std::vector<std::unique_ptr<TComponent>> components_;
+    bool destroying_ = false;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+// A control: something visible that sits on a form, at a position and size in the form's client
+// area, drawn in a font of its own or its form's.
+
+#include "Component.h"
+#include "Font.h"
+
+#include <memory>
+
+class TForm;
+struct TControlImpl; // the platform's side of a control, private to the class library
+
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+
+    int Left() const;
+    void SetLeft(int ALeft) { SetBounds(ALeft, Top(), Width(), Height()); }
+    int Top() const;
+    void SetTop(int ATop) { SetBounds(Left(), ATop, Width(), Height()); }
+    int Width() const;
+    void SetWidth(int AWidth) { SetBounds(Left(), Top(), AWidth, Height()); }
+    int Height() const;
+    void SetHeight(int AHeight) { SetBounds(Left(), Top(), Width(), AHeight); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
+    // alClient fills the form's client area and follows it; the other alignments are kept as
+    // values only.
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign AAlign);
+
+    // The control's font. Changing it turns ParentFont off; while ParentFont is on the control
+    // draws in its form's font and follows its changes.
+    TFont& Font() { return font_; }
+    const TFont& Font() const { return font_; }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool AParentFont);
+
+    bool Visible() const;
+    void SetVisible(bool AVisible);
+
+    // The order in which controls that take the keyboard focus get it; the lowest has it first.
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int ATabOrder) { tabOrder_ = ATabOrder; }
+    virtual bool TakesFocus() const { return false; }
+
+    // The form the control sits on: its owner, when that is a form.
+    TForm* Parent() const;
+
+    TControlImpl& Impl() const { return *impl_; }
+
+protected:
+    TControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl);
+
+    // After the font in use changed, its own or the form's; the font is already applied.
+    virtual void FontChanged() {}
+
+private:
+    friend class TForm;
+    void ParentFontChanged(const TFont& ParentFont);
+    void ApplyFont();
+
+    std::unique_ptr<TControlImpl> impl_;
+    TFont font_;
+    bool parentFont_ = true;
+    bool followingParent_ = false;
+    TAlign align_ = TAlign::alNone;
+    int tabOrder_ = -1;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+// A font as the layout and the program describe it: a family name and a size in points or a
+// height in pixels. Every change is reported through OnChange, which the control or form that
+// owns the font uses to redraw with it at once.
+
+#include "Component.h"
+
+#include <cstdint>
+#include <string>
+
+// An RGB colour as 0x00BBGGRR, or one of the platform's system colours (high bit set).
+using TColor = std::int32_t;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clWindowText = static_cast<TColor>(0x80000008u);
+inline constexpr TColor clWindow = static_cast<TColor>(0x80000005u);
+inline constexpr TColor clBtnFace = static_cast<TColor>(0x8000000Fu);
+
+using TFontCharset = std::uint8_t;
+inline constexpr TFontCharset ANSI_CHARSET = 0;
+inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = std::uint8_t; // a set of TFontStyle bits
+
+// Points and pixels convert at the given pixels per inch, rounding halves away from zero.
+// A negative height is the height of the characters themselves.
+int FontHeightFromSize(int Size, int PixelsPerInch);
+int FontSizeFromHeight(int Height, int PixelsPerInch);
+
+class TFont : public TObject {
+public:
+    static constexpr int DesignPixelsPerInch = 96;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string AName);
+
+    int Size() const { return FontSizeFromHeight(height_, DesignPixelsPerInch); }
+    void SetSize(int ASize) { SetHeight(FontHeightFromSize(ASize, DesignPixelsPerInch)); }
+
+    int Height() const { return height_; }
+    void SetHeight(int AHeight);
+
+    TFontCharset Charset() const { return charset_; }
+    void SetCharset(TFontCharset ACharset);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor AColor);
+
+    TFontStyles Style() const { return style_; }
+    void SetStyle(TFontStyles AStyle);
+
+    // Copies every attribute of Source, reporting one change if anything differed.
+    void Assign(const TFont& Source);
+
+    bool operator==(const TFont& Other) const;
+
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+
+    std::string name_ = "MS Sans Serif";
+    int height_ = -11;
+    TFontCharset charset_ = DEFAULT_CHARSET;
+    TColor color_ = clWindowText;
+    TFontStyles style_ = 0;
+};

@@ -1,0 +1,130 @@
+#pragma once
+
+// A top-level window built from a layout description. The program's own form class derives from
+// TForm, names its fields and handlers in its constructor, and the application loads the layout
+// into them (see TApplication::CreateForm).
+//
+// Width and Height are the outer size, frame included. The frame a window manager adds is known
+// only once the window is shown; from then on the client area is sized so that the outer size
+// stays what the program asked for.
+
+#include "Component.h"
+#include "Font.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct TFormImpl;
+class TControl;
+
+enum class TPosition { poDesigned, poScreenCenter };
+
+class TForm : public TComponent {
+public:
+    // ClassName is the class the layout's root object must name; LayoutResource the layout's
+    // resource path.
+    TForm(TComponent* AOwner, std::string ClassName, std::string LayoutResource);
+    ~TForm() override;
+
+    const std::string& ClassName() const { return className_; }
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string ACaption);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor AColor);
+
+    TFont& Font() { return font_; }
+    const TFont& Font() const { return font_; }
+
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition APosition) { position_ = APosition; }
+
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int APixelsPerInch);
+
+    int Left() const;
+    int Top() const;
+    void SetLeft(int ALeft);
+    void SetTop(int ATop);
+    int Width() const;
+    int Height() const;
+    void SetWidth(int AWidth) { SetSize(AWidth, Height()); }
+    void SetHeight(int AHeight) { SetSize(Width(), AHeight); }
+    void SetSize(int AWidth, int AHeight);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientWidth(int AClientWidth);
+    void SetClientHeight(int AClientHeight);
+
+    // The smallest outer size the user may give the window; 0 for no limit.
+    void SetMinimumSize(int AWidth, int AHeight);
+
+    bool Visible() const;
+    void Show();
+    void Close();
+
+    // After the layout is loaded, before the form is first shown.
+    TNotifyEvent OnCreate;
+    // On every change of size once the form is created.
+    TNotifyEvent OnResize;
+    // When the form has been closed.
+    TNotifyEvent OnClose;
+
+    TFormImpl& Impl() const { return *impl_; }
+
+    // Reads the layout description into this form: creates its components, fills its fields,
+    // sets properties and binds events. Throws ELayoutError; the caller then frees the form.
+    void LoadLayout();
+    // Raises OnCreate. Called once, after LoadLayout.
+    void DoCreate();
+
+    // Used by the layout reader: stores Component in the field named Name, binds the handler
+    // named Name. Both throw std::invalid_argument when there is no such name or the class does
+    // not fit the field.
+    void AssignField(const std::string& Name, TComponent* Component);
+    TNotifyEvent FindHandler(const std::string& Name);
+
+    // Used by the platform side: the client area changed size.
+    void ClientResized();
+    // Used by the platform side: the user closed the window.
+    void Closed();
+
+protected:
+    template <class T>
+    void Field(const std::string& Name, T*& Reference) {
+        fields_[Name] = [&Reference, Name](TComponent* Component) {
+            auto* typed = dynamic_cast<T*>(Component);
+            if (!typed) {
+                throw std::invalid_argument("field " + Name + " has another class");
+            }
+            Reference = typed;
+        };
+    }
+
+    template <class F>
+    void Handler(const std::string& Name, void (F::*Method)(TObject* Sender)) {
+        handlers_[Name] = [this, Method](TObject* Sender) {
+            (static_cast<F*>(this)->*Method)(Sender);
+        };
+    }
+
+private:
+    void FontChanged();
+    void AlignControls();
+
+    std::unique_ptr<TFormImpl> impl_;
+    std::string className_;
+    std::string layoutResource_;
+    std::string caption_;
+    TColor color_ = clBtnFace;
+    TFont font_;
+    TPosition position_ = TPosition::poDesigned;
+    int pixelsPerInch_ = TFont::DesignPixelsPerInch;
+    bool created_ = false;
+    std::map<std::string, std::function<void(TComponent*)>> fields_;
+    std::map<std::string, TNotifyEvent> handlers_;
+};

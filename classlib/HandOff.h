@@ -1,0 +1,30 @@
+#pragma once
+
+// Runs a piece of work on the GUI thread for another thread, and blocks that thread until the
+// work has run or the GUI thread has cancelled it.
+
+#include <functional>
+#include <memory>
+
+class THandOff {
+public:
+    enum class TResult { Ran, Cancelled };
+
+    THandOff();
+    // Cancels a hand-off that has not run yet.
+    ~THandOff();
+    THandOff(const THandOff&) = delete;
+    THandOff& operator=(const THandOff&) = delete;
+
+    // Runs on a thread other than the GUI thread: queues Work for the GUI thread and waits until
+    // it has run (Ran) or was cancelled before it began (Cancelled). One hand-off at a time.
+    TResult Run(std::function<void()> Work);
+
+    // Runs on the GUI thread: a hand-off that has not begun never runs, and its waiting thread
+    // returns Cancelled at once. Every later Run returns Cancelled too.
+    void Cancel();
+
+private:
+    struct TState;
+    std::shared_ptr<TState> state_;
+};

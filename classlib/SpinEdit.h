@@ -1,0 +1,46 @@
+#pragma once
+
+// A number field with up and down arrow buttons at its right edge. Its text is what the user
+// typed, so it may hold a number outside the bounds, or no number at all, until the field loses
+// the focus.
+
+#include "Control.h"
+
+#include <string>
+
+class TSpinEdit : public TControl {
+public:
+    explicit TSpinEdit(TComponent* AOwner);
+    ~TSpinEdit() override;
+
+    // Reading parses the whole text as a 32-bit integer (an optional sign, then digits);
+    // any other text reads as MinValue. Reading applies no bounds.
+    int Value() const;
+    // Brings AValue into MinValue..MaxValue (no bounds when the two are equal) and shows it.
+    void SetValue(int AValue);
+
+    int MinValue() const { return minValue_; }
+    void SetMinValue(int AMinValue) { minValue_ = AMinValue; }
+    int MaxValue() const { return maxValue_; }
+    void SetMaxValue(int AMaxValue) { maxValue_ = AMaxValue; }
+    int Increment() const { return increment_; }
+    void SetIncrement(int AIncrement) { increment_ = AIncrement; }
+
+    std::string Text() const;
+    void SetText(const std::string& AText);
+
+    bool TakesFocus() const override { return true; }
+
+    // Raised after every change of the text: typed, stepped or written by the program.
+    TNotifyEvent OnChange;
+
+private:
+    friend struct TSpinEditImpl;
+    void Step(int Direction);
+    void CheckBoundsOnExit();
+    void TextChanged();
+
+    int minValue_ = 0;
+    int maxValue_ = 0;
+    int increment_ = 1;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+// The platform's side of a control: the Qt widget that shows it.
+
+#include "Control.h"
+
+#include <QWidget>
+
+#include <memory>
+
+struct TControlImpl {
+    explicit TControlImpl(std::unique_ptr<QWidget> AWidget) : widget(std::move(AWidget)) {}
+    virtual ~TControlImpl() = default;
+
+    QWidget* Widget() const { return widget.get(); }
+
+    std::unique_ptr<QWidget> widget;
+};
+
+// The widget a control owned by Owner sits in: the form's client area when Owner is a form,
+// otherwise none (the control then is a window of its own, which only tests make).
+QWidget* ParentWidgetFor(TComponent* Owner);
+
+// Converts between the class library's colours and fonts and Qt's.
+class QColor;
+class QFont;
+QColor ToQColor(TColor Color);
+QFont ToQFont(const TFont& Font);
