@@ -34,11 +34,19 @@ public:
     // Ends Run's event loop.
     void Terminate();
 
+    // Frees the forms and shuts the platform down, if Initialize started it. Run ends with it;
+    // a test that made its own platform calls it before taking that down.
+    void Finalize();
+
+    // Used by TForm's destructor.
+    void FormDestroyed(TForm* Form);
+
 private:
     void AdoptForm(std::unique_ptr<TForm> Form);
 
     TForm* mainForm_ = nullptr;
     bool ownsPlatform_ = false;
+    bool running_ = false;
 };
 
 extern TApplication* const Application;

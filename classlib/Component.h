@@ -46,6 +46,9 @@ public:
     // Frees a component through its owner. Does nothing for a component without an owner.
     void Free();
 
+    // Takes Component over as one this component owns and frees; returns it for use.
+    TComponent* InsertComponent(std::unique_ptr<TComponent> Component);
+
 protected:
     // Marks this component and everything it owns as being destroyed.
     void BeginDestroy();
@@ -58,8 +61,6 @@ protected:
     void DoEvent(const TNotifyEvent& Event);
 
 private:
-    void InsertComponent(std::unique_ptr<TComponent> Component);
-
     TComponent* owner_ = nullptr;
     std::string name_;
     std::vector<std::unique_ptr<TComponent>> components_;

@@ -115,6 +115,7 @@ protected:
 private:
     void FontChanged();
     void AlignControls();
+    void FocusFirstControl();
 
     std::unique_ptr<TFormImpl> impl_;
     std::string className_;

@@ -42,6 +42,7 @@ public:
 
     // Each throws ELayoutValue when the value is of another kind or out of range.
     int AsInteger() const;
+    std::int64_t AsInt64() const;
     const std::string& AsString() const;
     const std::string& AsIdentifier() const;
     bool AsBoolean() const; // the identifiers True and False

@@ -1,0 +1,78 @@
+#include "Component.h"
+
+#include "Layout.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {}
+
+TComponent::~TComponent() {
+    BeginDestroy();
+    DestroyComponents();
+}
+
+TComponent* TComponent::Components(int Index) const {
+    if (Index < 0 || Index >= ComponentCount()) {
+        throw std::out_of_range("component index " + std::to_string(Index) + " is out of range");
+    }
+    return components_[static_cast<std::size_t>(Index)].get();
+}
+
+void TComponent::Free() {
+    if (!owner_) {
+        return;
+    }
+    auto& siblings = owner_->components_;
+    auto it = std::find_if(siblings.begin(), siblings.end(),
+                           [this](const auto& owned) { return owned.get() == this; });
+    if (it == siblings.end()) {
+        return;
+    }
+    // Take it out of the list first, so that nothing finds it half-destroyed there.
+    std::unique_ptr<TComponent> self = std::move(*it);
+    siblings.erase(it);
+    self.reset();
+}
+
+void TComponent::BeginDestroy() {
+    if (destroying_) {
+        return;
+    }
+    destroying_ = true;
+    for (const auto& owned : components_) {
+        owned->BeginDestroy();
+    }
+}
+
+void TComponent::DestroyComponents(const std::function<bool(const TComponent&)>& which) {
+    for (std::size_t i = components_.size(); i-- > 0;) {
+        if (i >= components_.size()) {
+            continue; // a destructor freed more than itself
+        }
+        if (which && !which(*components_[i])) {
+            continue;
+        }
+        std::unique_ptr<TComponent> owned = std::move(components_[i]);
+        components_.erase(components_.begin() + static_cast<std::ptrdiff_t>(i));
+        owned.reset();
+    }
+}
+
+void TComponent::DoEvent(const TNotifyEvent& Event) {
+    if (Event && !destroying_) {
+        Event(this);
+    }
+}
+
+TComponent* TComponent::InsertComponent(std::unique_ptr<TComponent> Component) {
+    if (destroying_) {
+        throw std::logic_error("cannot add a component to an owner that is being destroyed");
+    }
+    components_.push_back(std::move(Component));
+    return components_.back().get();
+}
+
+namespace {
+const TClassRegistration registration{TClassInfo{"TComponent", "", {}, {}}};
+} // namespace

@@ -1,0 +1,286 @@
+#include "Form.h"
+
+#include "Application.h"
+#include "Control.h"
+#include "ControlImpl.h"
+#include "FormImpl.h"
+#include "Layout.h"
+#include "LayoutProperties.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+// ---- the platform's side -----------------------------------------------------------------
+
+TFormWidget::TFormWidget(TForm& Form) : form_(Form) {
+    setAutoFillBackground(true);
+}
+
+void TFormWidget::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    form_.Impl().UpdateFrame();
+    form_.ClientResized();
+}
+
+void TFormWidget::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    form_.Impl().UpdateFrame();
+}
+
+void TFormWidget::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    form_.Impl().UpdateFrame();
+}
+
+void TFormWidget::closeEvent(QCloseEvent* Event) {
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted()) {
+        form_.Closed();
+    }
+}
+
+TFormImpl::TFormImpl(TForm& Form) : widget(std::make_unique<TFormWidget>(Form)) {}
+
+void TFormImpl::UpdateFrame() {
+    if (!widget->isVisible()) {
+        return;
+    }
+    const QSize current = widget->frameGeometry().size() - widget->size();
+    if (current == frame || current.width() < 0 || current.height() < 0) {
+        return;
+    }
+    // The outer size was client + old frame; keep it so with the new frame.
+    const QSize outer = widget->size() + frame;
+    frame = current;
+    if (!minimumOuter.isEmpty()) {
+        widget->setMinimumSize((minimumOuter - frame).expandedTo(QSize(0, 0)));
+    }
+    widget->resize((outer - frame).expandedTo(QSize(1, 1)));
+}
+
+// ---- TForm -------------------------------------------------------------------------------
+
+namespace {
+
+QString WindowTitle(const std::string& Caption) {
+    // Qt reads "[*]" in a title as the modified-document marker; a caption means it literally.
+    return QString::fromStdString(Caption).replace(QLatin1String("[*]"), QLatin1String("[[*]]"));
+}
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner, std::string ClassName, std::string LayoutResource)
+    : TComponent(AOwner), impl_(std::make_unique<TFormImpl>(*this)),
+      className_(std::move(ClassName)), layoutResource_(std::move(LayoutResource)) {
+    font_.OnChange = [this](TObject*) { FontChanged(); };
+    FontChanged();
+    SetColor(color_);
+}
+
+TForm::~TForm() {
+    BeginDestroy();
+    // Controls first: a component that outlives them must find nothing of theirs to call.
+    DestroyComponents([](const TComponent& Component) {
+        return dynamic_cast<const TControl*>(&Component) != nullptr;
+    });
+    DestroyComponents();
+    if (Application->MainForm() == this) {
+        Application->FormDestroyed(this);
+    }
+}
+
+void TForm::SetCaption(std::string ACaption) {
+    caption_ = std::move(ACaption);
+    impl_->Widget()->setWindowTitle(WindowTitle(caption_));
+}
+
+void TForm::SetColor(TColor AColor) {
+    color_ = AColor;
+    QPalette palette = impl_->Widget()->palette();
+    palette.setColor(QPalette::Window, ToQColor(color_));
+    impl_->Widget()->setPalette(palette);
+}
+
+void TForm::SetPixelsPerInch(int APixelsPerInch) {
+    if (APixelsPerInch <= 0) {
+        throw std::invalid_argument("pixels per inch must be positive");
+    }
+    pixelsPerInch_ = APixelsPerInch;
+}
+
+int TForm::Left() const { return impl_->Widget()->frameGeometry().x(); }
+int TForm::Top() const { return impl_->Widget()->frameGeometry().y(); }
+void TForm::SetLeft(int ALeft) { impl_->Widget()->move(ALeft, Top()); }
+void TForm::SetTop(int ATop) { impl_->Widget()->move(Left(), ATop); }
+
+int TForm::Width() const { return impl_->Widget()->width() + impl_->Frame().width(); }
+int TForm::Height() const { return impl_->Widget()->height() + impl_->Frame().height(); }
+
+void TForm::SetSize(int AWidth, int AHeight) {
+    const QSize frame = impl_->Frame();
+    impl_->Widget()->resize(std::max(1, AWidth - frame.width()), std::max(1, AHeight - frame.height()));
+}
+
+int TForm::ClientWidth() const { return impl_->Widget()->width(); }
+int TForm::ClientHeight() const { return impl_->Widget()->height(); }
+void TForm::SetClientWidth(int AClientWidth) {
+    impl_->Widget()->resize(std::max(1, AClientWidth), ClientHeight());
+}
+void TForm::SetClientHeight(int AClientHeight) {
+    impl_->Widget()->resize(ClientWidth(), std::max(1, AClientHeight));
+}
+
+void TForm::SetMinimumSize(int AWidth, int AHeight) {
+    impl_->minimumOuter = QSize(std::max(0, AWidth), std::max(0, AHeight));
+    impl_->Widget()->setMinimumSize((impl_->minimumOuter - impl_->Frame()).expandedTo(QSize(0, 0)));
+}
+
+bool TForm::Visible() const { return impl_->Widget()->isVisible(); }
+
+void TForm::Show() {
+    QWidget* widget = impl_->Widget();
+    if (!impl_->shownOnce) {
+        impl_->shownOnce = true;
+        if (position_ == TPosition::poScreenCenter) {
+            QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+            if (screen) {
+                const QRect area = screen->availableGeometry();
+                widget->move(area.x() + (area.width() - Width()) / 2,
+                             area.y() + (area.height() - Height()) / 2);
+            }
+        }
+        FocusFirstControl();
+    }
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+}
+
+void TForm::Close() { impl_->Widget()->close(); }
+
+void TForm::LoadLayout() {
+    QFile file(QString::fromStdString(layoutResource_));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ELayoutError(layoutResource_, 0, layoutResource_, "cannot be opened");
+    }
+    const QByteArray text = file.readAll();
+    ReadLayout(*this, layoutResource_, text.toStdString());
+}
+
+void TForm::DoCreate() {
+    DoEvent(OnCreate);
+    created_ = true;
+}
+
+void TForm::AssignField(const std::string& Name, TComponent* Component) {
+    auto it = fields_.find(Name);
+    if (it == fields_.end()) {
+        throw std::invalid_argument(className_ + " has no field " + Name);
+    }
+    it->second(Component);
+}
+
+TNotifyEvent TForm::FindHandler(const std::string& Name) {
+    auto it = handlers_.find(Name);
+    if (it == handlers_.end()) {
+        throw std::invalid_argument(className_ + " has no handler " + Name);
+    }
+    return it->second;
+}
+
+void TForm::ClientResized() {
+    AlignControls();
+    if (created_) {
+        DoEvent(OnResize);
+    }
+}
+
+void TForm::Closed() {
+    DoEvent(OnClose);
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+    }
+}
+
+void TForm::FontChanged() {
+    impl_->Widget()->setFont(ToQFont(font_));
+    for (int i = 0; i < ComponentCount(); ++i) {
+        if (auto* control = dynamic_cast<TControl*>(Components(i))) {
+            control->ParentFontChanged(font_);
+        }
+    }
+}
+
+void TForm::AlignControls() {
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(Components(i));
+        if (control && control->Align() == TAlign::alClient) {
+            control->SetBounds(0, 0, ClientWidth(), ClientHeight());
+        }
+    }
+}
+
+void TForm::FocusFirstControl() {
+    std::vector<TControl*> focusable;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(Components(i));
+        if (control && control->TakesFocus() && control->Visible()) {
+            focusable.push_back(control);
+        }
+    }
+    // Unnumbered controls (TabOrder -1) come after the numbered ones, in creation order.
+    std::stable_sort(focusable.begin(), focusable.end(), [](TControl* a, TControl* b) {
+        const auto key = [](TControl* c) {
+            return c->TabOrder() < 0 ? std::numeric_limits<int>::max() : c->TabOrder();
+        };
+        return key(a) < key(b);
+    });
+    for (std::size_t i = 1; i < focusable.size(); ++i) {
+        QWidget::setTabOrder(focusable[i - 1]->Impl().Widget(), focusable[i]->Impl().Widget());
+    }
+    if (!focusable.empty()) {
+        focusable.front()->Impl().Widget()->setFocus(Qt::TabFocusReason);
+    }
+}
+
+namespace {
+
+const TClassRegistration registration{[] {
+    TClassInfo info{"TForm", "TComponent", {}, {}};
+    info.Properties = {
+        {"Left", IntegerProperty(&TForm::SetLeft)},
+        {"Top", IntegerProperty(&TForm::SetTop)},
+        {"Width", IntegerProperty(&TForm::SetWidth)},
+        {"Height", IntegerProperty(&TForm::SetHeight)},
+        {"ClientWidth", IntegerProperty(&TForm::SetClientWidth)},
+        {"ClientHeight", IntegerProperty(&TForm::SetClientHeight)},
+        {"PixelsPerInch", IntegerProperty(&TForm::SetPixelsPerInch)},
+        {"Caption",
+         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
+             static_cast<TForm&>(Target).SetCaption(Value.AsString());
+         }},
+        {"Color",
+         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
+             static_cast<TForm&>(Target).SetColor(ColorValue(Value));
+         }},
+        {"Position",
+         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
+             static_cast<TForm&>(Target).SetPosition(EnumValue<TPosition>(
+                 Value, {{"poDesigned", TPosition::poDesigned},
+                         {"poScreenCenter", TPosition::poScreenCenter}}));
+         }},
+        {"OnCreate", EventProperty(&TForm::OnCreate)},
+        {"OnResize", EventProperty(&TForm::OnResize)},
+        {"OnClose", EventProperty(&TForm::OnClose)},
+    };
+    AddFontProperties<TForm>(info.Properties);
+    return info;
+}()};
+
+} // namespace

@@ -1,0 +1,302 @@
+// Reads a layout description into a form, line by line. Every problem stops the reading with
+// an ELayoutError that names the resource, the line and the word; the caller then frees the
+// form, so a form is either whole or gone.
+
+#include "Form.h"
+#include "Layout.h"
+
+#include <cctype>
+#include <charconv>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::string Trim(const std::string& Text) {
+    const auto first = Text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = Text.find_last_not_of(" \t\r");
+    return Text.substr(first, last - first + 1);
+}
+
+bool IsIdentifier(const std::string& Text) {
+    if (Text.empty() || !IsIdentifierStart(Text.front())) {
+        return false;
+    }
+    for (char c : Text) {
+        if (!IsIdentifierChar(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Name or Name.Name...
+bool IsPropertyPath(const std::string& Text) {
+    std::size_t start = 0;
+    while (true) {
+        const auto dot = Text.find('.', start);
+        if (!IsIdentifier(Text.substr(start, dot == std::string::npos ? dot : dot - start))) {
+            return false;
+        }
+        if (dot == std::string::npos) {
+            return true;
+        }
+        start = dot + 1;
+    }
+}
+
+void AppendCode(std::string& Text, unsigned Code) {
+    if (Code < 0x80) {
+        Text.push_back(static_cast<char>(Code));
+    } else { // two bytes of UTF-8 cover every code up to 255
+        Text.push_back(static_cast<char>(0xC0 | (Code >> 6)));
+        Text.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+    }
+}
+
+// 'text', #13 and their concatenations, e.g. 'one'#13'two'.
+TLayoutValue ParseString(const std::string& Text) {
+    std::string value;
+    std::size_t i = 0;
+    while (i < Text.size()) {
+        if (Text[i] == '\'') {
+            ++i;
+            while (true) {
+                if (i >= Text.size()) {
+                    throw ELayoutValue("the string has no closing quote");
+                }
+                if (Text[i] == '\'') {
+                    if (i + 1 < Text.size() && Text[i + 1] == '\'') {
+                        value.push_back('\'');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value.push_back(Text[i++]);
+            }
+        } else if (Text[i] == '#') {
+            const char* begin = Text.data() + i + 1;
+            const char* end = Text.data() + Text.size();
+            unsigned code = 0;
+            const auto [next, error] = std::from_chars(begin, end, code);
+            if (error != std::errc() || next == begin || code > 255) {
+                throw ELayoutValue("expected a character code from #0 to #255");
+            }
+            AppendCode(value, code);
+            i = static_cast<std::size_t>(next - Text.data());
+        } else {
+            throw ELayoutValue("expected 'text' or #code");
+        }
+    }
+    return TLayoutValue::String(std::move(value));
+}
+
+TLayoutValue ParseInteger(const std::string& Text) {
+    const bool negative = Text.front() == '-';
+    std::string digits = negative ? Text.substr(1) : Text;
+    int base = 10;
+    if (!digits.empty() && digits.front() == '$') {
+        base = 16;
+        digits.erase(0, 1);
+    }
+    std::uint64_t magnitude = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [next, error] = std::from_chars(digits.data(), end, magnitude, base);
+    if (digits.empty() || error != std::errc() || next != end ||
+        magnitude > static_cast<std::uint64_t>(INT64_MAX)) {
+        throw ELayoutValue("expected an integer");
+    }
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return TLayoutValue::Integer(negative ? -value : value);
+}
+
+TLayoutValue ParseSet(const std::string& Text) {
+    if (Text.back() != ']') {
+        throw ELayoutValue("the set has no closing ]");
+    }
+    std::vector<std::string> items;
+    const std::string inner = Trim(Text.substr(1, Text.size() - 2));
+    if (!inner.empty()) {
+        std::stringstream stream(inner);
+        std::string item;
+        while (std::getline(stream, item, ',')) {
+            item = Trim(item);
+            if (!IsIdentifier(item)) {
+                throw ELayoutValue("expected names separated by commas in the set");
+            }
+            items.push_back(item);
+        }
+    }
+    return TLayoutValue::Set(std::move(items));
+}
+
+TLayoutValue ParseValue(const std::string& Text) {
+    if (Text.empty()) {
+        throw ELayoutValue("the value is missing");
+    }
+    const char first = Text.front();
+    if (first == '\'' || first == '#') {
+        return ParseString(Text);
+    }
+    if (first == '[') {
+        return ParseSet(Text);
+    }
+    if (first == '-' || first == '$' || std::isdigit(static_cast<unsigned char>(first))) {
+        return ParseInteger(Text);
+    }
+    if (IsIdentifier(Text)) {
+        return TLayoutValue::Identifier(Text);
+    }
+    throw ELayoutValue("expected an integer, a 'string', a name or a [set]");
+}
+
+class TLayoutReader {
+public:
+    TLayoutReader(TForm& Form, const std::string& Resource) : form_(Form), resource_(Resource) {}
+
+    void Read(const std::string& Text) {
+        std::stringstream stream(Text);
+        std::string raw;
+        while (std::getline(stream, raw)) {
+            ++line_;
+            const std::string text = Trim(raw);
+            if (text.empty()) {
+                continue;
+            }
+            if (rootClosed_) {
+                Fail(FirstWord(text), "comes after the end of the form's object");
+            }
+            if (text.rfind("object", 0) == 0 &&
+                (text.size() == 6 || text[6] == ' ' || text[6] == '\t')) {
+                BeginObject(text);
+            } else if (text == "end") {
+                EndObject();
+            } else {
+                SetProperty(text);
+            }
+        }
+        if (!open_.empty()) {
+            const TOpenObject& unclosed = open_.back();
+            Fail(unclosed.line, unclosed.name, "object has no 'end'");
+        }
+        if (!rootClosed_) {
+            Fail(line_, "", "there is no object");
+        }
+    }
+
+private:
+    struct TOpenObject {
+        TComponent* component;
+        std::string className; // whose properties apply
+        std::string name;
+        int line;
+    };
+
+    [[noreturn]] void Fail(const std::string& Word, const std::string& Problem) const {
+        Fail(line_, Word, Problem);
+    }
+    [[noreturn]] void Fail(int Line, const std::string& Word, const std::string& Problem) const {
+        throw ELayoutError(resource_, Line, Word, Problem);
+    }
+
+    static std::string FirstWord(const std::string& Text) {
+        return Text.substr(0, Text.find_first_of(" \t="));
+    }
+
+    void BeginObject(const std::string& Text) {
+        const std::string rest = Trim(Text.substr(6));
+        const auto colon = rest.find(':');
+        const std::string name = Trim(rest.substr(0, colon));
+        const std::string className =
+            colon == std::string::npos ? std::string() : Trim(rest.substr(colon + 1));
+        if (!IsIdentifier(name)) {
+            Fail(name.empty() ? "object" : name, "expected 'object Name: TClass'");
+        }
+        if (!IsIdentifier(className)) {
+            Fail(className.empty() ? name : className, "expected 'object Name: TClass'");
+        }
+        if (open_.empty()) {
+            if (className != form_.ClassName()) {
+                Fail(className, "the form's object must be of class " + form_.ClassName());
+            }
+            form_.SetName(name);
+            open_.push_back({&form_, "TForm", name, line_});
+            return;
+        }
+        const TClassInfo* info = FindClass(className);
+        if (!info) {
+            Fail(className, "unknown class");
+        }
+        if (!info->Create) {
+            Fail(className, "cannot be created from a layout");
+        }
+        if (!names_.insert(name).second || name == form_.Name()) {
+            Fail(name, "the name is used twice");
+        }
+        TComponent* component = nullptr;
+        try {
+            auto created = info->Create(&form_);
+            created->SetName(name);
+            component = form_.InsertComponent(std::move(created));
+            form_.AssignField(name, component);
+        } catch (const std::exception& error) {
+            Fail(component ? name : className, error.what());
+        }
+        open_.push_back({component, className, name, line_});
+    }
+
+    void EndObject() {
+        if (open_.empty()) {
+            Fail("end", "there is no object to end");
+        }
+        open_.pop_back();
+        rootClosed_ = open_.empty();
+    }
+
+    void SetProperty(const std::string& Text) {
+        const auto equals = Text.find('=');
+        if (equals == std::string::npos) {
+            Fail(FirstWord(Text), "expected 'Property = value', 'object' or 'end'");
+        }
+        const std::string property = Trim(Text.substr(0, equals));
+        const std::string valueText = Trim(Text.substr(equals + 1));
+        if (!IsPropertyPath(property)) {
+            Fail(property.empty() ? "=" : property, "expected a property name before '='");
+        }
+        if (open_.empty()) {
+            Fail(property, "a property outside any object");
+        }
+        const TOpenObject& target = open_.back();
+        const TPropertySetter* setter = FindProperty(target.className, property);
+        if (!setter) {
+            Fail(property, "unknown property of " + target.className);
+        }
+        try {
+            (*setter)(*target.component, ParseValue(valueText), form_);
+        } catch (const std::exception& error) {
+            Fail(valueText, property + ": " + error.what());
+        }
+    }
+
+    TForm& form_;
+    const std::string& resource_;
+    int line_ = 0;
+    bool rootClosed_ = false;
+    std::vector<TOpenObject> open_;
+    std::set<std::string> names_;
+};
+
+} // namespace
+
+void ReadLayout(TForm& Form, const std::string& Resource, const std::string& Text) {
+    TLayoutReader(Form, Resource).Read(Text);
+}

@@ -13,5 +13,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     Application->Initialize();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    Application->Finalize(); // forms go before the platform they live on
+    return result;
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+// The platform's side of a form: a top-level Qt window whose client area holds the controls.
+
+#include "Form.h"
+
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+
+class TFormWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormWidget(TForm& Form);
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    TForm& form_;
+};
+
+struct TFormImpl {
+    explicit TFormImpl(TForm& Form);
+
+    QWidget* Widget() const { return widget.get(); }
+
+    // The window manager's frame around the client area; empty until the window is framed.
+    QSize Frame() const { return frame; }
+
+    // Called on the window's events: notices when the frame becomes known and then sizes the
+    // client area so that the outer size stays what the program asked for.
+    void UpdateFrame();
+
+    std::unique_ptr<TFormWidget> widget;
+    QSize frame;
+    QSize minimumOuter;
+    bool shownOnce = false;
+};

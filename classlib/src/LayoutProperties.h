@@ -1,0 +1,69 @@
+#pragma once
+
+// Property setters that several classes share: colours, fonts, enumerations by name.
+
+#include "Font.h"
+#include "Layout.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Looks Value up among the identifiers of Names; throws ELayoutValue listing them otherwise.
+template <class E>
+E EnumValue(const TLayoutValue& Value, const std::vector<std::pair<std::string, E>>& Names) {
+    const std::string& name = Value.AsIdentifier();
+    std::string expected;
+    for (const auto& [candidate, value] : Names) {
+        if (candidate == name) {
+            return value;
+        }
+        expected += (expected.empty() ? "" : ", ") + candidate;
+    }
+    throw ELayoutValue("expected one of " + expected);
+}
+
+// A colour: a named colour (clBtnFace, clWindowText, ...) or an integer 0x00BBGGRR.
+TColor ColorValue(const TLayoutValue& Value);
+
+// Font.Name, Font.Size, Font.Height, Font.Charset, Font.Color and Font.Style of a class whose
+// FontOf(Target) gives its font.
+template <class T>
+void AddFontProperties(std::map<std::string, TPropertySetter>& Properties) {
+    auto font = [](TComponent& Target) -> TFont& { return static_cast<T&>(Target).Font(); };
+    Properties["Font.Name"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+        font(Target).SetName(Value.AsString());
+    };
+    Properties["Font.Size"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+        font(Target).SetSize(Value.AsInteger());
+    };
+    Properties["Font.Height"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+        font(Target).SetHeight(Value.AsInteger());
+    };
+    Properties["Font.Charset"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+        if (Value.Kind() == TLayoutValue::TKind::Integer) {
+            const int charset = Value.AsInteger();
+            if (charset < 0 || charset > 255) {
+                throw ELayoutValue("expected a character set from 0 to 255");
+            }
+            font(Target).SetCharset(static_cast<TFontCharset>(charset));
+            return;
+        }
+        font(Target).SetCharset(EnumValue<TFontCharset>(
+            Value, {{"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}}));
+    };
+    Properties["Font.Color"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+        font(Target).SetColor(ColorValue(Value));
+    };
+    Properties["Font.Style"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+        static const std::vector<std::pair<std::string, TFontStyle>> styles{
+            {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
+            {"fsStrikeOut", fsStrikeOut}};
+        TFontStyles style = 0;
+        for (const std::string& item : Value.AsSet()) {
+            style |= EnumValue(TLayoutValue::Identifier(item), styles);
+        }
+        font(Target).SetStyle(style);
+    };
+}
