@@ -158,7 +158,6 @@ void TForm::Show() {
         FocusFirstControl();
     }
     widget->show();
-    widget->raise();
     widget->activateWindow();
 }
 

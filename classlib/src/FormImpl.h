@@ -10,7 +10,6 @@
 #include <memory>
 
 class TFormWidget : public QWidget {
-    Q_OBJECT
 public:
     explicit TFormWidget(TForm& Form);
 

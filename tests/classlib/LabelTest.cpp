@@ -1,0 +1,93 @@
+#include "ControlImpl.h"
+#include "Form.h"
+#include "Label.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class LabelOnForm : public testing::Test {
+protected:
+    LabelOnForm() {
+        label->Font().SetName("Fixedsys");
+        label->Font().SetSize(36);
+    }
+
+    QLabel& Widget() const { return static_cast<QLabel&>(*label->Impl().Widget()); }
+
+    // Columns of the label's picture that hold anything drawn in the text colour.
+    std::vector<bool> InkedColumns() {
+        const QImage image = Widget().grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        std::vector<bool> inked(static_cast<std::size_t>(image.width()), false);
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixel(x, y) != background) {
+                    inked[static_cast<std::size_t>(x)] = true;
+                }
+            }
+        }
+        return inked;
+    }
+
+    std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr, "TForm", "");
+    TLabel* label = TComponent::Create<TLabel>(*form);
+};
+
+TEST_F(LabelOnForm, CarriageReturns_ShowAsLinesAndTheLabelFitsThem) {
+    label->SetCaption("abc");
+    const QFontMetrics metrics(Widget().font());
+    const int oneLine = label->Height();
+    EXPECT_NEAR(label->Width(), metrics.horizontalAdvance("abc"), 1);
+
+    label->SetCaption(" o \r^|\\\r /\\");
+    EXPECT_EQ(label->Caption(), " o \r^|\\\r /\\");
+    EXPECT_EQ(Widget().text(), QString(" o \n^|\\\n /\\"));
+    EXPECT_EQ(label->Height(), metrics.size(0, Widget().text()).height());
+    EXPECT_GE(label->Height(), 3 * oneLine - 2);
+    EXPECT_NEAR(label->Width(), metrics.horizontalAdvance(" o "), 1);
+}
+
+TEST_F(LabelOnForm, BiggerFont_MakesAnAutoSizedLabelBigger) {
+    label->SetCaption("X");
+    const int width = label->Width();
+    const int height = label->Height();
+    label->Font().SetSize(72);
+    EXPECT_GT(label->Width(), width);
+    EXPECT_GT(label->Height(), height);
+}
+
+TEST_F(LabelOnForm, AutoSizeOff_KeepsTheBoundsItWasGiven) {
+    label->SetAutoSize(false);
+    label->SetBounds(5, 6, 7, 8);
+    label->SetCaption("a much longer caption");
+    EXPECT_EQ(label->Width(), 7);
+    EXPECT_EQ(label->Height(), 8);
+    label->SetAutoSize(true);
+    EXPECT_GT(label->Width(), 7);
+    EXPECT_EQ(label->Left(), 5);
+    EXPECT_EQ(label->Top(), 6);
+}
+
+TEST_F(LabelOnForm, AngleBrackets_AreDrawnAsText) {
+    label->SetCaption("<o>");
+    EXPECT_EQ(Widget().textFormat(), Qt::PlainText);
+    const std::vector<bool> inked = InkedColumns();
+    const std::size_t third = inked.size() / 3;
+    ASSERT_GT(third, 0u);
+    auto anyInked = [&](std::size_t from, std::size_t to) {
+        return std::find(inked.begin() + static_cast<std::ptrdiff_t>(from),
+                         inked.begin() + static_cast<std::ptrdiff_t>(to), true) !=
+               inked.begin() + static_cast<std::ptrdiff_t>(to);
+    };
+    EXPECT_TRUE(anyInked(0, third)) << "no '<' drawn";
+    EXPECT_TRUE(anyInked(third, 2 * third)) << "no 'o' drawn";
+    EXPECT_TRUE(anyInked(2 * third, inked.size())) << "no '>' drawn";
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "Application.h"
+#include "Layout.h"
+#include "TestForm.h"
+
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(Layout, Fixture_BuildsTheFormAsWritten) {
+    TTestForm* form = nullptr;
+    Application->CreateForm(form);
+    ASSERT_NE(form, nullptr);
+    std::unique_ptr<TTestForm, void (*)(TTestForm*)> cleanup(form, [](TTestForm* f) { f->Free(); });
+
+    EXPECT_EQ(form->Name(), "TestForm1");
+    EXPECT_EQ(form->Caption(), "It's a fixture");
+    EXPECT_EQ(form->Width(), 300);
+    EXPECT_EQ(form->Height(), 200);
+    EXPECT_EQ(form->Color(), clBtnFace);
+    EXPECT_EQ(form->Position(), TPosition::poScreenCenter);
+    EXPECT_EQ(form->Font().Name(), "MS Sans Serif");
+    EXPECT_EQ(form->Font().Size(), 8);
+    EXPECT_EQ(form->creates, 1);
+
+    // Created in file order, each in the field of its name.
+    ASSERT_EQ(form->ComponentCount(), 3);
+    EXPECT_EQ(form->Components(0), form->Label1);
+    EXPECT_EQ(form->Components(1), form->Edit1);
+    EXPECT_EQ(form->Components(2), form->Label2);
+    EXPECT_EQ(form->Edit1->Name(), "Edit1");
+
+    const TLabel& label1 = *form->Label1;
+    EXPECT_EQ(label1.Left(), 24);
+    EXPECT_EQ(label1.Top(), 8);
+    EXPECT_EQ(label1.Caption(), "one\rtwo");
+    EXPECT_FALSE(label1.ParentFont());
+    EXPECT_EQ(label1.Font().Name(), "Fixedsys");
+    EXPECT_EQ(label1.Font().Size(), 36);
+    EXPECT_EQ(label1.Font().Style(), fsBold);
+
+    const TLabel& label2 = *form->Label2;
+    EXPECT_EQ(label2.Left(), 16);
+    EXPECT_EQ(label2.Top(), 208);
+    EXPECT_EQ(label2.Width(), 52);
+    EXPECT_EQ(label2.Height(), 13);
+    EXPECT_FALSE(label2.AutoSize());
+    EXPECT_TRUE(label2.ParentFont());
+    EXPECT_EQ(label2.Font().Height(), -11);
+
+    TSpinEdit& edit = *form->Edit1;
+    EXPECT_EQ(edit.Left(), 16);
+    EXPECT_EQ(edit.Top(), 224);
+    EXPECT_EQ(edit.Width(), 73);
+    EXPECT_EQ(edit.Height(), 22);
+    EXPECT_EQ(edit.MinValue(), 20);
+    EXPECT_EQ(edit.MaxValue(), 5000);
+    EXPECT_EQ(edit.TabOrder(), 0);
+    edit.SetValue(300);
+    EXPECT_EQ(form->changes, 1); // OnChange is bound to Edit1Change
+}
+
+struct BrokenLayout {
+    const char* name;
+    const char* text;
+    int line;
+    const char* word;
+};
+
+const BrokenLayout Broken[] = {
+    {"UnknownClass", "object F: TTestForm\n  object Label1: TButton\n  end\nend", 2, "TButton"},
+    {"UnknownProperty", "object F: TTestForm\n  Wobble = 1\nend", 2, "Wobble"},
+    {"UnknownNestedProperty", "object F: TTestForm\n  Font.Wobble = 1\nend", 2, "Font.Wobble"},
+    {"StringForInteger", "object F: TTestForm\n  Width = 'wide'\nend", 2, "'wide'"},
+    {"IntegerTooBig", "object F: TTestForm\n  Width = 99999999999\nend", 2, "99999999999"},
+    {"UnknownIdentifier", "object F: TTestForm\n  Position = poNowhere\nend", 2, "poNowhere"},
+    {"UnknownSetItem", "object F: TTestForm\n  Font.Style = [fsBold, fsWobbly]\nend", 2,
+     "[fsBold, fsWobbly]"},
+    {"UnclosedString", "object F: TTestForm\n  Caption = 'abc\nend", 2, "'abc"},
+    {"UnknownField", "object F: TTestForm\n  object Nowhere: TLabel\n  end\nend", 2, "Nowhere"},
+    {"FieldOfAnotherClass", "object F: TTestForm\n  object Edit1: TLabel\n  end\nend", 2, "Edit1"},
+    {"UnknownHandler", "object F: TTestForm\n  OnCreate = NoSuchHandler\nend", 2, "NoSuchHandler"},
+    {"NameUsedTwice",
+     "object F: TTestForm\n  object Label1: TLabel\n  end\n  object Label1: TLabel\n  end\nend", 4,
+     "Label1"},
+    {"MalformedLine", "object F: TTestForm\n  Width 300\nend", 2, "Width"},
+    {"MalformedObject", "object F: TTestForm\n  object Label1 TLabel\n  end\nend", 2,
+     "Label1 TLabel"},
+    {"UnterminatedBlock", "object F: TTestForm\n  object Label1: TLabel\n    Left = 1\n", 2,
+     "Label1"},
+    {"EndWithoutObject", "end", 1, "end"},
+    {"TextAfterTheForm", "object F: TTestForm\nend\nend", 3, "end"},
+    {"RootOfAnotherClass", "object F: TOtherForm\nend", 1, "TOtherForm"},
+    {"NotCreatable", "object F: TTestForm\n  object Label1: TForm\n  end\nend", 2, "TForm"},
+    {"Empty", "\n\n", 2, ""},
+};
+
+class BrokenLayoutTest : public testing::TestWithParam<BrokenLayout> {};
+
+TEST_P(BrokenLayoutTest, NamesTheResourceTheLineAndTheWord) {
+    const BrokenLayout& broken = GetParam();
+    TTestForm form(nullptr);
+    try {
+        ReadLayout(form, "broken.layout", broken.text);
+        FAIL() << "no error";
+    } catch (const ELayoutError& error) {
+        EXPECT_EQ(error.Resource(), "broken.layout");
+        EXPECT_EQ(error.Line(), broken.line) << error.what();
+        EXPECT_EQ(error.Word(), broken.word) << error.what();
+        const std::string message = error.what();
+        EXPECT_NE(message.find("broken.layout:" + std::to_string(broken.line)), std::string::npos)
+            << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenLayoutTest, testing::ValuesIn(Broken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Layout, BrokenLayout_LeavesNoForm) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write("object TestForm1: TTestForm\n  object Label1: TLabel\n    Left = x'\n  end\nend\n");
+    file.close();
+    const std::string saved = TTestForm::LayoutResource;
+    TTestForm::LayoutResource = file.fileName().toStdString();
+
+    TTestForm* form = nullptr;
+    const int forms = Application->ComponentCount();
+    EXPECT_THROW(Application->CreateForm(form), ELayoutError);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(Application->ComponentCount(), forms);
+    TTestForm::LayoutResource = saved;
+}
+
+TEST(Layout, MissingResource_IsAnError) {
+    const std::string saved = TTestForm::LayoutResource;
+    TTestForm::LayoutResource = ":/no/such.layout";
+    TTestForm* form = nullptr;
+    EXPECT_THROW(Application->CreateForm(form), ELayoutError);
+    EXPECT_EQ(form, nullptr);
+    TTestForm::LayoutResource = saved;
+}
+
+} // namespace
