@@ -17,11 +17,15 @@ public:
     THandOff& operator=(const THandOff&) = delete;
 
     // Runs on a thread other than the GUI thread: queues Work for the GUI thread and waits until
-    // it has run (Ran) or was cancelled before it began (Cancelled). One hand-off at a time.
+    // it has run (Ran) or was cancelled (Cancelled). One hand-off at a time. Without an
+    // application object nothing would run it, so it returns Cancelled. Called on the GUI
+    // thread it would wait for itself: it throws std::logic_error instead.
     TResult Run(std::function<void()> Work);
 
     // Runs on the GUI thread: a hand-off that has not begun never runs, and its waiting thread
-    // returns Cancelled at once. Every later Run returns Cancelled too.
+    // returns Cancelled at once. Called from inside the work (say, the work destroys the owner
+    // of the waiting thread, which then joins it), it releases the waiting thread at once
+    // without waiting for the work to end. Every later Run returns Cancelled too.
     void Cancel();
 
 private:
