@@ -1,0 +1,253 @@
+#include "ThreadedTimer.h"
+
+#include "Layout.h"
+
+#include <array>
+#include <limits>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Now plus Interval milliseconds. 2^32-1 ms fits the clock with room to spare, but clamp rather
+// than overflow should the clock's epoch ever be far out.
+TClock::time_point DeadlineAfter(TClock::time_point From, std::uint32_t Interval) {
+    const TClock::duration wait = std::chrono::milliseconds(Interval);
+    if (From > TClock::time_point::max() - wait) {
+        return TClock::time_point::max();
+    }
+    return From + wait;
+}
+
+// Nice values for the priorities. Debian lets a thread lower its own priority but not raise it
+// above where it started without CAP_SYS_NICE (or a raised RLIMIT_NICE), so a failure is
+// expected and ignored: the timer then runs at the priority it has.
+int NiceOf(TThreadPriority Priority) {
+    switch (Priority) {
+    case TThreadPriority::tpIdle:
+        return 19;
+    case TThreadPriority::tpLowest:
+        return 10;
+    case TThreadPriority::tpLower:
+        return 5;
+    case TThreadPriority::tpNormal:
+        return 0;
+    case TThreadPriority::tpHigher:
+        return -5;
+    case TThreadPriority::tpHighest:
+        return -10;
+    case TThreadPriority::tpTimeCritical:
+        return -20;
+    }
+    return 0;
+}
+
+// Runs on the worker thread, for itself: on Linux a nice value belongs to a thread.
+void ApplyPriority(TThreadPriority Priority) {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NiceOf(Priority));
+}
+
+} // namespace
+
+TThreadedTimer::TThreadedTimer(TComponent* AOwner)
+    : TComponent(AOwner), worker_([this] { Execute(); }) {}
+
+// Runs on the GUI thread, possibly from inside this timer's own OnTimer handler.
+TThreadedTimer::~TThreadedTimer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        enabled_ = false;
+        ++generation_;
+    }
+    changed_.notify_all();
+    // Releases a worker that waits for the GUI thread; this thread is about to join it.
+    handOff_.Cancel();
+    worker_.join();
+}
+
+bool TThreadedTimer::Enabled() const {
+    std::lock_guard lock(mutex_);
+    return enabled_;
+}
+
+void TThreadedTimer::SetEnabled(bool AEnabled) {
+    {
+        std::lock_guard lock(mutex_);
+        if (enabled_ == AEnabled) {
+            return;
+        }
+        enabled_ = AEnabled;
+        Restart();
+    }
+    changed_.notify_all();
+}
+
+std::uint32_t TThreadedTimer::Interval() const {
+    std::lock_guard lock(mutex_);
+    return interval_;
+}
+
+void TThreadedTimer::SetInterval(std::uint32_t AInterval) {
+    {
+        std::lock_guard lock(mutex_);
+        if (interval_ == AInterval) {
+            return;
+        }
+        interval_ = AInterval;
+        if (!enabled_) {
+            return; // counted from the next time it is turned on
+        }
+        Restart();
+    }
+    changed_.notify_all();
+}
+
+TThreadPriority TThreadedTimer::ThreadPriority() const {
+    std::lock_guard lock(mutex_);
+    return priority_;
+}
+
+void TThreadedTimer::SetThreadPriority(TThreadPriority APriority) {
+    {
+        std::lock_guard lock(mutex_);
+        if (priority_ == APriority) {
+            return;
+        }
+        priority_ = APriority;
+    }
+    changed_.notify_all();
+}
+
+bool TThreadedTimer::AllowZero() const {
+    std::lock_guard lock(mutex_);
+    return allowZero_;
+}
+
+void TThreadedTimer::SetAllowZero(bool AAllowZero) {
+    {
+        std::lock_guard lock(mutex_);
+        if (allowZero_ == AAllowZero) {
+            return;
+        }
+        allowZero_ = AAllowZero;
+        if (!enabled_ || interval_ != 0) {
+            return; // it only matters to a running timer at Interval 0
+        }
+        Restart();
+    }
+    changed_.notify_all();
+}
+
+// Called with mutex_ held.
+bool TThreadedTimer::Counting() const {
+    return enabled_ && (interval_ != 0 || allowZero_);
+}
+
+// Called with mutex_ held, on the GUI thread. The count starts now, not when the worker wakes.
+void TThreadedTimer::Restart() {
+    ++generation_;
+    deadline_ = DeadlineAfter(TClock::now(), interval_);
+}
+
+// Runs on the worker thread.
+void TThreadedTimer::Execute() {
+    // The kernel may defer a wake-up by the thread's timer slack (50 us by default) to batch it
+    // with others; a timer that is here for its precision asks for the least.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+
+    TThreadPriority applied = TThreadPriority::tpNormal;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (priority_ != applied) {
+            applied = priority_;
+            ApplyPriority(applied);
+        }
+        const std::uint64_t generation = generation_;
+        const auto changed = [&] {
+            return stopping_ || generation_ != generation || priority_ != applied;
+        };
+        if (!Counting()) {
+            changed_.wait(lock, changed); // no deadline: an idle timer costs nothing
+            continue;
+        }
+        const TClock::time_point deadline = deadline_;
+        if (changed_.wait_until(lock, deadline, changed)) {
+            continue;
+        }
+
+        lock.unlock();
+        handOff_.Run([this, generation] { Tick(generation); });
+        lock.lock();
+        // The next wait starts once the handler has returned, unless the handler (or anyone
+        // meanwhile) restarted the count, which set its own deadline.
+        if (generation_ == generation) {
+            deadline_ = DeadlineAfter(TClock::now(), interval_);
+        }
+    }
+}
+
+// Runs on the GUI thread, through the hand-off.
+void TThreadedTimer::Tick(std::uint64_t Generation) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || !enabled_ || generation_ != Generation) {
+            return; // turned off or restarted since this tick ran out
+        }
+    }
+    // A copy, because the handler may free this timer and with it OnTimer. DoEvent raises
+    // nothing while the timer or its owner is being destroyed. After it, this may be gone.
+    const TNotifyEvent handler = OnTimer;
+    DoEvent(handler);
+}
+
+namespace {
+
+constexpr std::array<std::pair<const char*, TThreadPriority>, 7> PriorityNames{{
+    {"tpIdle", TThreadPriority::tpIdle},
+    {"tpLowest", TThreadPriority::tpLowest},
+    {"tpLower", TThreadPriority::tpLower},
+    {"tpNormal", TThreadPriority::tpNormal},
+    {"tpHigher", TThreadPriority::tpHigher},
+    {"tpHighest", TThreadPriority::tpHighest},
+    {"tpTimeCritical", TThreadPriority::tpTimeCritical},
+}};
+
+void SetIntervalProperty(TComponent& Target, const TLayoutValue& Value, TForm&) {
+    const std::int64_t interval = Value.AsInt64();
+    if (interval < 0 || interval > std::numeric_limits<std::uint32_t>::max()) {
+        throw ELayoutValue("an interval of 0 to 4294967295 milliseconds");
+    }
+    static_cast<TThreadedTimer&>(Target).SetInterval(static_cast<std::uint32_t>(interval));
+}
+
+void SetPriorityProperty(TComponent& Target, const TLayoutValue& Value, TForm&) {
+    const std::string& name = Value.AsIdentifier();
+    for (const auto& [known, priority] : PriorityNames) {
+        if (name == known) {
+            static_cast<TThreadedTimer&>(Target).SetThreadPriority(priority);
+            return;
+        }
+    }
+    throw ELayoutValue("a thread priority: tpIdle, tpLowest, tpLower, tpNormal, tpHigher, "
+                       "tpHighest or tpTimeCritical");
+}
+
+const TClassRegistration registration{
+    TClassInfo{"TThreadedTimer",
+               "TComponent",
+               [](TComponent* owner) { return std::make_unique<TThreadedTimer>(owner); },
+               {
+                   {"Enabled", BooleanProperty(&TThreadedTimer::SetEnabled)},
+                   {"Interval", SetIntervalProperty},
+                   {"ThreadPriority", SetPriorityProperty},
+                   {"AllowZero", BooleanProperty(&TThreadedTimer::SetAllowZero)},
+                   {"OnTimer", EventProperty(&TThreadedTimer::OnTimer)},
+               }}};
+
+} // namespace

@@ -1,0 +1,472 @@
+#include "ThreadedTimer.h"
+
+#include "Component.h"
+#include "QtTestSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Runs Action on the GUI thread just before the next queued call to the application object is
+// delivered: for a timer, its wait has run out and the tick is on its way to the GUI thread.
+class TBeforeQueuedCall : public QObject {
+public:
+    explicit TBeforeQueuedCall(std::function<void()> Action) : action_(std::move(Action)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (action_ && watched == QCoreApplication::instance() &&
+            event->type() == QEvent::MetaCall) {
+            std::exchange(action_, {})();
+        }
+        return false; // the call is delivered all the same
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+// The GUI thread is busy: it processes no events for this long.
+void KeepGuiThreadBusy(milliseconds Duration) {
+    std::this_thread::sleep_for(Duration);
+}
+
+// Processes events for Duration, for a test that expects nothing to happen meanwhile.
+void ProcessEventsFor(milliseconds Duration) {
+    WaitUntil([] { return false; }, Duration);
+}
+
+milliseconds Since(TClock::time_point From, TClock::time_point To) {
+    return std::chrono::duration_cast<milliseconds>(To - From);
+}
+
+// A timer owned by a plain component, and a log of its ticks.
+class ThreadedTimerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        timer->OnTimer = [this](TObject* Sender) {
+            EXPECT_EQ(Sender, timer);
+            EXPECT_EQ(std::this_thread::get_id(), guiThread);
+            ticks.push_back(TClock::now());
+            if (onTick) {
+                onTick();
+            }
+        };
+    }
+
+    bool WaitForTicks(std::size_t Count, milliseconds Timeout = 5s) {
+        return WaitUntil([&] { return ticks.size() >= Count; }, Timeout);
+    }
+
+    // Expects no tick within Horizon from now.
+    void ExpectNoTickWithin(milliseconds Horizon) {
+        const std::size_t before = ticks.size();
+        EXPECT_FALSE(WaitForTicks(before + 1, Horizon)) << "a tick came while none should";
+    }
+
+    const std::thread::id guiThread = std::this_thread::get_id();
+    std::vector<TClock::time_point> ticks;
+    std::function<void()> onTick;
+    TComponent owner{nullptr};
+    TThreadedTimer* timer = TComponent::Create<TThreadedTimer>(owner);
+};
+
+TEST_F(ThreadedTimerTest, Create_HasTheDefaults) {
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 1000u);
+    EXPECT_EQ(timer->ThreadPriority(), TThreadPriority::tpNormal);
+    EXPECT_FALSE(timer->AllowZero());
+    ExpectNoTickWithin(100ms); // off after creation
+}
+
+TEST_F(ThreadedTimerTest, Enabled_TicksOnGuiThreadOneIntervalApart_AndNotWhileOff) {
+    timer->SetInterval(40);
+    const TClock::time_point start = TClock::now();
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitForTicks(4));
+    timer->SetEnabled(false);
+
+    EXPECT_GE(Since(start, ticks[0]), 40ms);
+    EXPECT_LE(Since(start, ticks[0]), 1000ms);
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(Since(ticks[i - 1], ticks[i]), 40ms);
+        EXPECT_LE(Since(ticks[i - 1], ticks[i]), 1000ms);
+    }
+    ExpectNoTickWithin(200ms);
+}
+
+TEST_F(ThreadedTimerTest, Handler_TurningTimerOffAndOn_RestartsFullWaitFromThen) {
+    // As the window's tick handler does, with a slow redraw between off and on.
+    std::vector<TClock::time_point> restarts;
+    onTick = [&] {
+        timer->SetEnabled(false);
+        KeepGuiThreadBusy(30ms);
+        restarts.push_back(TClock::now());
+        timer->SetEnabled(true);
+    };
+    timer->SetInterval(40);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitForTicks(4));
+    timer->SetEnabled(false);
+
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(Since(restarts[i - 1], ticks[i]), 40ms);
+    }
+}
+
+TEST_F(ThreadedTimerTest, SlowHandler_GetsNoOverlappingOrQueuedUpCalls) {
+    std::vector<TClock::time_point> ends;
+    std::atomic<int> inside = 0;
+    int mostInside = 0;
+    onTick = [&] {
+        mostInside = std::max(mostInside, ++inside);
+        KeepGuiThreadBusy(60ms); // three intervals' worth
+        ends.push_back(TClock::now());
+        --inside;
+    };
+    timer->SetInterval(20);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitForTicks(5));
+    timer->SetEnabled(false);
+
+    EXPECT_EQ(mostInside, 1);
+    // Ticks do not pile up behind a slow handler: each waits a full interval after the last.
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(Since(ends[i - 1], ticks[i]), 20ms);
+    }
+}
+
+TEST_F(ThreadedTimerTest, SettingTheSameValue_DoesNotRestartTheCount) {
+    timer->SetInterval(500);
+    const TClock::time_point start = TClock::now();
+    timer->SetEnabled(true);
+    ProcessEventsFor(250ms);
+    timer->SetEnabled(true);
+    timer->SetInterval(500);
+    ASSERT_TRUE(WaitForTicks(1));
+    // Restarted, it would have come 750 ms or more after the start.
+    EXPECT_GE(Since(start, ticks[0]), 500ms);
+    EXPECT_LT(Since(start, ticks[0]), 750ms);
+}
+
+struct TIntervalChange {
+    const char* name;
+    std::uint32_t before;
+    milliseconds runFor; // before the change
+    std::uint32_t after;
+};
+
+void PrintTo(const TIntervalChange& Row, std::ostream* Out) {
+    *Out << Row.name;
+}
+
+class ThreadedTimerIntervalChange : public ThreadedTimerTest,
+                                    public testing::WithParamInterface<TIntervalChange> {};
+
+TEST_P(ThreadedTimerIntervalChange, NewIntervalWhileOn_StartsAFullWaitFromTheChange) {
+    const TIntervalChange& change = GetParam();
+    timer->SetInterval(change.before);
+    timer->SetEnabled(true);
+    ProcessEventsFor(change.runFor);
+    ASSERT_TRUE(ticks.empty());
+    const TClock::time_point changedAt = TClock::now();
+    timer->SetInterval(change.after);
+
+    ASSERT_TRUE(WaitForTicks(1, milliseconds(change.after) * 2 + 1s));
+    EXPECT_GE(Since(changedAt, ticks[0]), milliseconds(change.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThreadedTimerIntervalChange,
+    testing::Values(TIntervalChange{"LongToShort", 5000, 100ms, 50},
+                    // the old count would have ended at 300 ms, a count from the start at 200
+                    TIntervalChange{"ShorterButLaterThanTheOldCount", 300, 150ms, 200},
+                    TIntervalChange{"ShortToLonger", 200, 60ms, 400}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ThreadedTimerTest, NewLongIntervalAfterATick_KeepsTheNextTickAway) {
+    timer->SetInterval(50);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitForTicks(1));
+    timer->SetInterval(5000);
+    ExpectNoTickWithin(1500ms);
+}
+
+TEST_F(ThreadedTimerTest, NewIntervalWhileOff_AppliesFromTheNextStart) {
+    timer->SetInterval(20);
+    timer->SetInterval(300);
+    ExpectNoTickWithin(100ms);
+    const TClock::time_point start = TClock::now();
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitForTicks(1));
+    EXPECT_GE(Since(start, ticks[0]), 300ms);
+}
+
+struct TNonCountingInterval {
+    const char* name;
+    std::uint32_t interval;
+};
+
+void PrintTo(const TNonCountingInterval& Row, std::ostream* Out) {
+    *Out << Row.name;
+}
+
+class ThreadedTimerNonCounting : public ThreadedTimerTest,
+                                 public testing::WithParamInterface<TNonCountingInterval> {};
+
+TEST_P(ThreadedTimerNonCounting, WhileOn_NoTicks_ThenANonZeroIntervalStartsAFullCount) {
+    timer->SetInterval(GetParam().interval);
+    EXPECT_EQ(timer->Interval(), GetParam().interval);
+    timer->SetEnabled(true);
+    ExpectNoTickWithin(500ms);
+
+    const TClock::time_point changedAt = TClock::now();
+    timer->SetInterval(30);
+    ASSERT_TRUE(WaitForTicks(1));
+    EXPECT_GE(Since(changedAt, ticks[0]), 30ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThreadedTimerNonCounting,
+    testing::Values(TNonCountingInterval{"Zero", 0},
+                    // what the delay field's int -5 becomes: about 49.7 days
+                    TNonCountingInterval{"MinusFive", static_cast<std::uint32_t>(-5)},
+                    TNonCountingInterval{"Longest", std::numeric_limits<std::uint32_t>::max()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ThreadedTimerTest, AllowZero_TicksAtIntervalZeroUntilItIsTurnedOff) {
+    timer->SetInterval(0);
+    timer->SetEnabled(true);
+    ExpectNoTickWithin(100ms);
+    timer->SetAllowZero(true);
+    ASSERT_TRUE(WaitForTicks(3));
+    timer->SetAllowZero(false);
+    ExpectNoTickWithin(200ms);
+}
+
+// Something happens on the GUI thread after a wait has run out, while its tick is on its way.
+struct TTickOnItsWay {
+    const char* name;
+    std::function<void(TThreadedTimer&)> action;
+    bool ticksAgain; // and then one full (new) interval after the action
+    milliseconds nextWait{};
+
+    void PrintTo(const TTickOnItsWay& Row, std::ostream* Out) {
+        *Out << Row.name;
+    } // the interval from the action on
+};
+
+class ThreadedTimerTickOnItsWay : public ThreadedTimerTest,
+                                  public testing::WithParamInterface<TTickOnItsWay> {};
+
+TEST_P(ThreadedTimerTickOnItsWay, StaleTickNeverReachesTheHandler) {
+    const TTickOnItsWay& row = GetParam();
+    TClock::time_point actedAt;
+    bool acted = false;
+    TBeforeQueuedCall hook([&] {
+        actedAt = TClock::now();
+        row.action(*timer);
+        acted = true;
+    });
+    timer->SetInterval(30);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitUntil([&] { return acted; }));
+
+    if (!row.ticksAgain) {
+        ExpectNoTickWithin(300ms);
+        return;
+    }
+    ASSERT_TRUE(WaitForTicks(1));
+    EXPECT_GE(Since(actedAt, ticks[0]), row.nextWait);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThreadedTimerTickOnItsWay,
+    testing::Values(
+        TTickOnItsWay{"TurnedOff", [](TThreadedTimer& t) { t.SetEnabled(false); }, false},
+        TTickOnItsWay{"TurnedOffAndOn",
+                      [](TThreadedTimer& t) {
+                          t.SetEnabled(false);
+                          t.SetEnabled(true);
+                      },
+                      true, 30ms},
+        TTickOnItsWay{"NewInterval", [](TThreadedTimer& t) { t.SetInterval(120); }, true, 120ms},
+        TTickOnItsWay{"IntervalZero", [](TThreadedTimer& t) { t.SetInterval(0); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+enum class TDestroy { Owner, StandaloneTimer, FreeThroughOwner };
+
+// Destroys a ticking timer while its tick waits for the GUI thread, many times over to meet
+// the worker at every point of its hand-off.
+class ThreadedTimerDestroy : public testing::TestWithParam<TDestroy> {
+protected:
+    struct TSubject {
+        std::unique_ptr<TComponent> owner;
+        std::unique_ptr<TThreadedTimer> standalone;
+        TThreadedTimer* timer = nullptr;
+    };
+
+    TSubject MakeTicking(int& Calls) {
+        TSubject subject;
+        if (GetParam() == TDestroy::StandaloneTimer) {
+            subject.standalone = std::make_unique<TThreadedTimer>(nullptr);
+            subject.timer = subject.standalone.get();
+        } else {
+            subject.owner = std::make_unique<TComponent>(nullptr);
+            subject.timer = TComponent::Create<TThreadedTimer>(*subject.owner);
+        }
+        subject.timer->OnTimer = [&Calls](TObject*) { ++Calls; };
+        subject.timer->SetInterval(1);
+        subject.timer->SetEnabled(true);
+        return subject;
+    }
+
+    void Destroy(TSubject& Subject) {
+        switch (GetParam()) {
+        case TDestroy::Owner:
+            Subject.owner.reset();
+            break;
+        case TDestroy::StandaloneTimer:
+            Subject.standalone.reset();
+            break;
+        case TDestroy::FreeThroughOwner:
+            Subject.timer->Free();
+            break;
+        }
+        Subject.timer = nullptr;
+    }
+};
+
+TEST_P(ThreadedTimerDestroy, WhileTickWaitsForBusyGuiThread_NoCallNoDeadlock) {
+    int calls = 0;
+    for (int round = 0; round < 100; ++round) {
+        TSubject subject = MakeTicking(calls);
+        KeepGuiThreadBusy(milliseconds(round % 4)); // sometimes before the deadline
+        Destroy(subject);
+    }
+    ProcessEventsFor(50ms); // queued ticks of dead timers are delivered now, and do nothing
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_P(ThreadedTimerDestroy, JustBeforeTheTickIsDelivered_NoCallNoDeadlock) {
+    int calls = 0;
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        bool destroyed = false;
+        TSubject subject;
+        TBeforeQueuedCall hook([&] {
+            Destroy(subject);
+            destroyed = true;
+        });
+        subject = MakeTicking(calls);
+        ASSERT_TRUE(WaitUntil([&] { return destroyed; }));
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ThreadedTimerDestroy,
+                         testing::Values(TDestroy::Owner, TDestroy::StandaloneTimer,
+                                         TDestroy::FreeThroughOwner),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case TDestroy::Owner:
+                                 return "Owner";
+                             case TDestroy::StandaloneTimer:
+                                 return "StandaloneTimer";
+                             case TDestroy::FreeThroughOwner:
+                                 return "FreeThroughOwner";
+                             }
+                             return "";
+                         });
+
+TEST(ThreadedTimerHandler, FreeingItsOwnTimer_EndsTheWorkerWithoutDeadlock) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        TComponent owner(nullptr);
+        auto* timer = TComponent::Create<TThreadedTimer>(owner);
+        int calls = 0;
+        timer->OnTimer = [&calls](TObject* Sender) {
+            ++calls;
+            static_cast<TComponent*>(Sender)->Free(); // joins the worker that waits for us
+        };
+        timer->SetInterval(5);
+        timer->SetEnabled(true);
+        ASSERT_TRUE(WaitUntil([&] { return owner.ComponentCount() == 0; }));
+        ProcessEventsFor(20ms);
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+// The nice values of this process's threads, from /proc.
+std::vector<int> ThreadNiceValues() {
+    std::vector<int> nices;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) {
+        return nices;
+    }
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto afterName = text.rfind(')');
+        if (afterName == std::string::npos) {
+            continue;
+        }
+        // Fields from the state (field 3) on; nice is field 19.
+        std::istringstream fields(text.substr(afterName + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {
+        }
+        nices.push_back(std::stoi(field));
+    }
+    closedir(tasks);
+    return nices;
+}
+
+TEST_F(ThreadedTimerTest, ThreadPriority_LowerIsAppliedToTheWorker_HigherFailsQuietly) {
+    const auto countAt = [](int nice) {
+        const auto nices = ThreadNiceValues();
+        return std::count(nices.begin(), nices.end(), nice);
+    };
+    const auto before = countAt(10);
+    timer->SetThreadPriority(TThreadPriority::tpLowest);
+    EXPECT_EQ(timer->ThreadPriority(), TThreadPriority::tpLowest);
+    EXPECT_TRUE(WaitUntil([&] { return countAt(10) == before + 1; }));
+
+    // Without privileges this cannot be applied; it is kept all the same, and the timer works.
+    timer->SetThreadPriority(TThreadPriority::tpTimeCritical);
+    EXPECT_EQ(timer->ThreadPriority(), TThreadPriority::tpTimeCritical);
+    timer->SetInterval(20);
+    timer->SetEnabled(true);
+    EXPECT_TRUE(WaitForTicks(1));
+}
+
+} // namespace

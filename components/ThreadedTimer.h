@@ -1,0 +1,74 @@
+#pragma once
+
+// A timer whose waiting runs on a worker thread of its own, for precision, and whose OnTimer is
+// raised on the GUI thread. The worker blocks until the handler has returned, so ticks never
+// overlap and never queue up. Every restart of the count (turning it on, a new Interval) bumps a
+// generation number; a tick is raised only if it still belongs to the current generation, the
+// timer is still on and nothing is being destroyed, so a tick already on its way when the timer
+// was turned off, re-timed or destroyed never reaches the handler.
+
+#include "Component.h"
+#include "HandOff.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+enum class TThreadPriority {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
+
+class TThreadedTimer : public TComponent {
+public:
+    explicit TThreadedTimer(TComponent* AOwner);
+    ~TThreadedTimer() override;
+
+    // The properties are set and read on the GUI thread.
+    bool Enabled() const;
+    // On with a counting Interval: the next tick comes one full Interval after this call.
+    void SetEnabled(bool AEnabled);
+
+    // Milliseconds. A new value while on abandons the wait in progress and starts a full one.
+    std::uint32_t Interval() const;
+    void SetInterval(std::uint32_t AInterval);
+
+    // Applied to the worker thread as far as the system allows; raising it usually needs
+    // privileges, and without them the thread keeps the priority it has.
+    TThreadPriority ThreadPriority() const;
+    void SetThreadPriority(TThreadPriority APriority);
+
+    // Off: Interval 0 gives no ticks. On: Interval 0 ticks as fast as the handler returns.
+    bool AllowZero() const;
+    void SetAllowZero(bool AAllowZero);
+
+    TNotifyEvent OnTimer;
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    bool Counting() const;
+    void Restart();
+    void Execute();
+    void Tick(std::uint64_t Generation);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool enabled_ = false;
+    std::uint32_t interval_ = 1000;
+    TThreadPriority priority_ = TThreadPriority::tpNormal;
+    bool allowZero_ = false;
+    bool stopping_ = false;
+    std::uint64_t generation_ = 0;
+    TClock::time_point deadline_;
+
+    THandOff handOff_;
+    std::thread worker_; // last: starts once everything it uses exists
+};
