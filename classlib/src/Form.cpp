@@ -8,6 +8,8 @@
 #include "LayoutProperties.h"
 
 #include <QCloseEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -48,10 +50,12 @@ void TFormWidget::closeEvent(QCloseEvent* Event) {
 TFormImpl::TFormImpl(TForm& Form) : widget(std::make_unique<TFormWidget>(Form)) {}
 
 void TFormImpl::UpdateFrame() {
-    if (!widget->isVisible()) {
+    QWindow* window = widget->windowHandle();
+    if (!widget->isVisible() || !window) {
         return;
     }
-    const QSize current = widget->frameGeometry().size() - widget->size();
+    const QMargins margins = window->frameMargins();
+    const QSize current(margins.left() + margins.right(), margins.top() + margins.bottom());
     if (current == frame || current.width() < 0 || current.height() < 0) {
         return;
     }
@@ -62,6 +66,10 @@ void TFormImpl::UpdateFrame() {
         widget->setMinimumSize((minimumOuter - frame).expandedTo(QSize(0, 0)));
     }
     widget->resize((outer - frame).expandedTo(QSize(1, 1)));
+    if (placeFrameAt) {
+        widget->move(*placeFrameAt); // a top-level's position is its frame's
+        placeFrameAt.reset();
+    }
 }
 
 // ---- TForm -------------------------------------------------------------------------------
@@ -151,14 +159,20 @@ void TForm::Show() {
             QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
             if (screen) {
                 const QRect area = screen->availableGeometry();
-                widget->move(area.x() + (area.width() - Width()) / 2,
-                             area.y() + (area.height() - Height()) / 2);
+                const QPoint frameAt(area.x() + (area.width() - Width()) / 2,
+                                     area.y() + (area.height() - Height()) / 2);
+                widget->move(frameAt);
+                impl_->placeFrameAt = frameAt;
             }
         }
         FocusFirstControl();
     }
     widget->show();
     widget->activateWindow();
+    // A window manager frames the window a moment after it is shown, and tells no event of it.
+    for (const int milliseconds : {0, 20, 100, 400, 1500}) {
+        QTimer::singleShot(milliseconds, widget, [this] { impl_->UpdateFrame(); });
+    }
 }
 
 void TForm::Close() { impl_->Widget()->close(); }

@@ -4,10 +4,12 @@
 
 #include "Form.h"
 
+#include <QPoint>
 #include <QSize>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class TFormWidget : public QWidget {
 public:
@@ -37,6 +39,7 @@ struct TFormImpl {
 
     std::unique_ptr<TFormWidget> widget;
     QSize frame;
+    std::optional<QPoint> placeFrameAt; // where the frame goes once it is known
     QSize minimumOuter;
     bool shownOnce = false;
 };

@@ -1,0 +1,52 @@
+#include "quoltera.h"
+
+#include "Dance.h"
+
+#include <cstdint>
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner, "TForm1", ":/ui/quoltera.layout") {
+    Field("Label1", Label1);
+    Field("SpinEdit1", SpinEdit1);
+    Field("ThreadedTimer1", ThreadedTimer1);
+    Field("Label2", Label2);
+    Field("FormResizer1", FormResizer1);
+    Handler("FormCreate", &TForm1::FormCreate);
+    Handler("SpinEdit1Change", &TForm1::SpinEdit1Change);
+    Handler("FormResize", &TForm1::FormResize);
+    Handler("ThreadedTimer1Timer", &TForm1::ThreadedTimer1Timer);
+}
+
+void TForm1::FormCreate(TObject* /*Sender*/) {
+    ThreadedTimer1->SetEnabled(false);
+    SetCaption("Vantrel dancing Quoltera...");
+    FormResizer1->RecordLayout();
+    FormResizer1->SetResizeFonts(true);
+    Label1->Font().SetName("Fixedsys");
+    Label1->Font().SetSize(36);
+    SpinEdit1->SetMaxValue(5000);
+    SpinEdit1->SetMinValue(20);
+    SpinEdit1->SetIncrement(10);
+    ThreadedTimer1->SetInterval(200);
+    SpinEdit1->SetValue(static_cast<int>(ThreadedTimer1->Interval()));
+    CurrentFrame = 1;
+    // The first frame comes one delay from now; until then the label shows its "X".
+    ThreadedTimer1->SetEnabled(true);
+}
+
+void TForm1::SpinEdit1Change(TObject* /*Sender*/) {
+    // While the user types, the field may read outside its bounds, and that value is the delay:
+    // 0 pauses the dance and a negative number waits as its unsigned 32-bit count.
+    ThreadedTimer1->SetInterval(static_cast<std::uint32_t>(SpinEdit1->Value()));
+}
+
+void TForm1::FormResize(TObject* /*Sender*/) { FormResizer1->Rescale(); }
+
+void TForm1::ThreadedTimer1Timer(TObject* /*Sender*/) {
+    // Off while the frame is drawn, so the next one comes a full delay after this one is shown.
+    ThreadedTimer1->SetEnabled(false);
+    Label1->SetCaption(FrameText(CurrentFrame));
+    AdvanceFrame();
+    ThreadedTimer1->SetEnabled(true);
+}
