@@ -1,0 +1,209 @@
+#include "Application.h"
+#include "ControlImpl.h"
+#include "Dance.h"
+#include "QtTestSupport.h"
+#include "quoltera.h"
+
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The real window from its real layout, with every tick's picture recorded as it is shown.
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        created = Clock::now();
+        Application->CreateForm(Form1);
+        ASSERT_NE(Form1, nullptr);
+        TNotifyEvent handler = Form1->ThreadedTimer1->OnTimer;
+        Form1->ThreadedTimer1->OnTimer = [this, handler](TObject* Sender) {
+            handler(Sender);
+            shown.push_back(Form1->Label1->Caption());
+            shownAt.push_back(Clock::now());
+        };
+        Form1->Show();
+    }
+
+    void TearDown() override {
+        if (Form1) {
+            Form1->Free();
+            Form1 = nullptr;
+        }
+    }
+
+    bool WaitForTicks(std::size_t count, std::chrono::milliseconds timeout = 5s) {
+        return WaitUntil([&] { return shown.size() >= count; }, timeout);
+    }
+
+    QAbstractButton* ArrowButton(bool up) const {
+        const auto buttons =
+            Form1->SpinEdit1->Impl().Widget()->findChildren<QAbstractButton*>();
+        EXPECT_EQ(buttons.size(), 2);
+        if (buttons.size() != 2) {
+            return nullptr;
+        }
+        const bool firstIsHigher = buttons[0]->y() < buttons[1]->y();
+        return (firstIsHigher == up) ? buttons[0] : buttons[1];
+    }
+
+    struct Geometry {
+        int left, top, width, height, fontSize;
+        bool operator==(const Geometry&) const = default;
+    };
+    static Geometry GeometryOf(const TControl& control) {
+        return {control.Left(), control.Top(), control.Width(), control.Height(),
+                control.Font().Size()};
+    }
+
+    Clock::time_point created;
+    std::vector<std::string> shown;
+    std::vector<Clock::time_point> shownAt;
+};
+
+TEST_F(MainWindow, Start_ShowsCaptionDelayAndX_ThenFrameOneAfterOneDelay) {
+    EXPECT_EQ(Form1->Caption(), "Vantrel dancing Quoltera...");
+    EXPECT_EQ(Form1->Width(), 164);
+    EXPECT_EQ(Form1->Height(), 299);
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "200");
+    EXPECT_EQ(Form1->ThreadedTimer1->Interval(), 200u);
+    EXPECT_EQ(Form1->Label1->Caption(), "X");
+
+    ASSERT_TRUE(WaitForTicks(1));
+    EXPECT_EQ(shown[0], FrameText(1));
+    EXPECT_GE(shownAt[0] - created, 200ms);
+}
+
+TEST_F(MainWindow, Frames_StepThroughSixteenAndStartOver) {
+    ASSERT_TRUE(WaitForTicks(1));
+    Form1->SpinEdit1->SetValue(20);
+    ASSERT_TRUE(WaitForTicks(17));
+    for (std::size_t k = 0; k < 17; ++k) {
+        EXPECT_EQ(shown[k], FrameText(static_cast<int>(k % 16) + 1)) << "tick " << k + 1;
+    }
+}
+
+TEST_F(MainWindow, ArrowClicks_StepByTenWithinTheBounds) {
+    QAbstractButton* up = ArrowButton(true);
+    QAbstractButton* down = ArrowButton(false);
+    ASSERT_TRUE(up && down);
+
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "210");
+    EXPECT_EQ(Form1->ThreadedTimer1->Interval(), 210u);
+
+    Form1->SpinEdit1->SetValue(20);
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "20");
+    EXPECT_EQ(Form1->ThreadedTimer1->Interval(), 20u);
+}
+
+TEST_F(MainWindow, DelayChange_RestartsTheWaitFromTheMomentOfTheChange) {
+    Form1->SpinEdit1->SetValue(1000);
+    ASSERT_TRUE(WaitForTicks(1, 3s));
+
+    // Halfway through the wait, a new delay: the next frame is a full new delay from now,
+    // not from when the last frame appeared.
+    QTest::qWait(500);
+    ASSERT_EQ(shown.size(), 1u);
+    const auto changed = Clock::now();
+    Form1->SpinEdit1->SetValue(990);
+    ASSERT_TRUE(WaitForTicks(2, 3s));
+    EXPECT_GE(shownAt[1] - changed, 990ms);
+
+    // A long delay right after a frame keeps the next one away...
+    Form1->SpinEdit1->SetValue(5000);
+    EXPECT_FALSE(WaitForTicks(3, 1500ms));
+    // ...until a short one starts a short wait at once.
+    const auto shortened = Clock::now();
+    Form1->SpinEdit1->SetValue(20);
+    ASSERT_TRUE(WaitForTicks(3, 2s));
+    EXPECT_GE(shownAt[2] - shortened, 20ms);
+    EXPECT_EQ(shown[2], FrameText(3));
+}
+
+TEST_F(MainWindow, Resize_ScalesFontsWithTheHeightAndRestoresTheRecordedLayout) {
+    TLabel& label1 = *Form1->Label1;
+    TLabel& label2 = *Form1->Label2;
+    TSpinEdit& field = *Form1->SpinEdit1;
+    ASSERT_TRUE(WaitForTicks(1));
+    const Geometry figure = GeometryOf(label1);
+    const Geometry caption = GeometryOf(label2);
+    const Geometry delay = GeometryOf(field);
+    EXPECT_EQ(figure.fontSize, 36);
+    EXPECT_EQ(caption.fontSize, 8);
+
+    Form1->SetSize(164, 598);
+    ASSERT_TRUE(WaitUntil([&] { return label1.Font().Size() == 72; }));
+    EXPECT_EQ(label2.Font().Size(), 16);
+    EXPECT_EQ(field.Font().Size(), 16);
+    EXPECT_EQ(field.Top(), 448);
+    EXPECT_EQ(field.Height(), 44);
+    EXPECT_GT(label1.Height(), figure.height); // the figure fits its bigger font
+
+    Form1->SetSize(164, 150);
+    ASSERT_TRUE(WaitUntil([&] { return label1.Font().Size() == 18; }));
+    EXPECT_EQ(label2.Font().Size(), 8);
+    EXPECT_EQ(field.Font().Size(), 8);
+
+    Form1->SetSize(400, 333);
+    Form1->SetSize(164, 299);
+    ASSERT_TRUE(WaitUntil([&] { return label1.Font().Size() == 36; }));
+    // Width excepted for labels: they size themselves to their text.
+    EXPECT_EQ(GeometryOf(field), delay);
+    for (const auto& [now, then] : {std::pair{GeometryOf(label1), figure},
+                                    std::pair{GeometryOf(label2), caption}}) {
+        EXPECT_EQ(now.left, then.left);
+        EXPECT_EQ(now.top, then.top);
+        EXPECT_EQ(now.height, then.height);
+        EXPECT_EQ(now.fontSize, then.fontSize);
+    }
+
+    // Neither the dance nor the delay took notice.
+    EXPECT_EQ(Form1->ThreadedTimer1->Interval(), 200u);
+    const std::size_t before = shown.size();
+    ASSERT_TRUE(WaitForTicks(before + 2));
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_EQ(shown[k], FrameText(static_cast<int>(k % 16) + 1)) << "tick " << k + 1;
+    }
+}
+
+TEST(MainWindowClose, TickOnItsWayWhileTheWindowCloses_NeverReachesTheHandler) {
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        Application->CreateForm(Form1);
+        ASSERT_NE(Form1, nullptr);
+        int ticks = 0;
+        bool closed = false;
+        int afterClose = 0;
+        TNotifyEvent handler = Form1->ThreadedTimer1->OnTimer;
+        Form1->ThreadedTimer1->OnTimer = [&, handler](TObject* Sender) {
+            if (closed) {
+                ++afterClose;
+                return;
+            }
+            handler(Sender);
+            ++ticks;
+        };
+        Form1->Show();
+        Form1->SpinEdit1->SetValue(20);
+        ASSERT_TRUE(WaitUntil([&] { return ticks > 0; }));
+        // Hold the GUI thread past the deadline, so that a tick is waiting to be handed over.
+        std::this_thread::sleep_for(30ms + std::chrono::milliseconds(round % 5));
+        closed = true;
+        Form1->Free();
+        Form1 = nullptr;
+        QTest::qWait(30);
+        EXPECT_EQ(afterClose, 0);
+    }
+}
+
+} // namespace
