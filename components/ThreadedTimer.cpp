@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -157,6 +158,7 @@ void TThreadedTimer::Restart() {
 
 // Runs on the worker thread.
 void TThreadedTimer::Execute() {
+    pthread_setname_np(pthread_self(), "ThreadedTimer"); // so that top -H and ps -L name it
     // The kernel may defer a wake-up by the thread's timer slack (50 us by default) to batch it
     // with others; a timer that is here for its precision asks for the least.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -221,20 +223,21 @@ constexpr std::array<std::pair<const char*, TThreadPriority>, 7> PriorityNames{{
 void SetIntervalProperty(TComponent& Target, const TLayoutValue& Value, TForm&) {
     const std::int64_t interval = Value.AsInt64();
     if (interval < 0 || interval > std::numeric_limits<std::uint32_t>::max()) {
-        throw ELayoutValue("an interval of 0 to 4294967295 milliseconds");
+        throw ELayoutValue("expected an interval from 0 to 4294967295 milliseconds");
     }
     static_cast<TThreadedTimer&>(Target).SetInterval(static_cast<std::uint32_t>(interval));
 }
 
 void SetPriorityProperty(TComponent& Target, const TLayoutValue& Value, TForm&) {
-    const std::string& name = Value.AsIdentifier();
-    for (const auto& [known, priority] : PriorityNames) {
-        if (name == known) {
-            static_cast<TThreadedTimer&>(Target).SetThreadPriority(priority);
-            return;
+    if (Value.Kind() == TLayoutValue::TKind::Identifier) {
+        for (const auto& [known, priority] : PriorityNames) {
+            if (Value.AsIdentifier() == known) {
+                static_cast<TThreadedTimer&>(Target).SetThreadPriority(priority);
+                return;
+            }
         }
     }
-    throw ELayoutValue("a thread priority: tpIdle, tpLowest, tpLower, tpNormal, tpHigher, "
+    throw ELayoutValue("expected a thread priority: tpIdle, tpLowest, tpLower, tpNormal, tpHigher, "
                        "tpHighest or tpTimeCritical");
 }
 

@@ -1,6 +1,8 @@
 #include "ThreadedTimer.h"
 
 #include "Component.h"
+#include "Form.h"
+#include "Layout.h"
 #include "QtTestSupport.h"
 
 #include <QCoreApplication>
@@ -274,13 +276,13 @@ TEST_F(ThreadedTimerTest, AllowZero_TicksAtIntervalZeroUntilItIsTurnedOff) {
 struct TTickOnItsWay {
     const char* name;
     std::function<void(TThreadedTimer&)> action;
-    bool ticksAgain; // and then one full (new) interval after the action
-    milliseconds nextWait{};
-
-    void PrintTo(const TTickOnItsWay& Row, std::ostream* Out) {
-        *Out << Row.name;
-    } // the interval from the action on
+    bool ticksAgain;         // and then one full (new) interval after the action
+    milliseconds nextWait{}; // the interval from the action on
 };
+
+void PrintTo(const TTickOnItsWay& Row, std::ostream* Out) {
+    *Out << Row.name;
+}
 
 class ThreadedTimerTickOnItsWay : public ThreadedTimerTest,
                                   public testing::WithParamInterface<TTickOnItsWay> {};
@@ -321,6 +323,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 enum class TDestroy { Owner, StandaloneTimer, FreeThroughOwner };
+
+const char* NameOf(TDestroy Way) {
+    switch (Way) {
+    case TDestroy::Owner:
+        return "Owner";
+    case TDestroy::StandaloneTimer:
+        return "StandaloneTimer";
+    case TDestroy::FreeThroughOwner:
+        return "FreeThroughOwner";
+    }
+    return "?";
+}
+
+void PrintTo(TDestroy Way, std::ostream* Out) {
+    *Out << NameOf(Way);
+}
 
 // Destroys a ticking timer while its tick waits for the GUI thread, many times over to meet
 // the worker at every point of its hand-off.
@@ -393,17 +411,7 @@ TEST_P(ThreadedTimerDestroy, JustBeforeTheTickIsDelivered_NoCallNoDeadlock) {
 INSTANTIATE_TEST_SUITE_P(Ways, ThreadedTimerDestroy,
                          testing::Values(TDestroy::Owner, TDestroy::StandaloneTimer,
                                          TDestroy::FreeThroughOwner),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case TDestroy::Owner:
-                                 return "Owner";
-                             case TDestroy::StandaloneTimer:
-                                 return "StandaloneTimer";
-                             case TDestroy::FreeThroughOwner:
-                                 return "FreeThroughOwner";
-                             }
-                             return "";
-                         });
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 TEST(ThreadedTimerHandler, FreeingItsOwnTimer_EndsTheWorkerWithoutDeadlock) {
     for (int round = 0; round < 20; ++round) {
@@ -468,5 +476,86 @@ TEST_F(ThreadedTimerTest, ThreadPriority_LowerIsAppliedToTheWorker_HigherFailsQu
     timer->SetEnabled(true);
     EXPECT_TRUE(WaitForTicks(1));
 }
+
+// A form with one timer field and one handler, to read layouts into.
+class TTimerForm : public TForm {
+public:
+    TTimerForm() : TForm(nullptr, "TTimerForm", "") {
+        Field("Timer1", Timer1);
+        Handler("Timer1Tick", &TTimerForm::Timer1Tick);
+    }
+    void Timer1Tick(TObject*) { ++ticks; }
+
+    TThreadedTimer* Timer1 = nullptr;
+    int ticks = 0;
+};
+
+std::string TimerLayout(const std::string& Property) {
+    return "object F: TTimerForm\n  object Timer1: TThreadedTimer\n    " + Property +
+           "\n  end\nend\n";
+}
+
+TEST(ThreadedTimerLayout, EveryProperty_IsReadIntoTheTimer) {
+    TTimerForm form;
+    ReadLayout(form, "timer.layout",
+               "object F: TTimerForm\n"
+               "  object Timer1: TThreadedTimer\n"
+               "    Interval = 4294967295\n"
+               "    ThreadPriority = tpLowest\n"
+               "    AllowZero = True\n"
+               "    OnTimer = Timer1Tick\n"
+               "  end\n"
+               "end\n");
+    ASSERT_NE(form.Timer1, nullptr);
+    EXPECT_EQ(form.Timer1->Owner(), &form);
+    EXPECT_EQ(form.Timer1->Interval(), 4294967295u);
+    EXPECT_EQ(form.Timer1->ThreadPriority(), TThreadPriority::tpLowest);
+    EXPECT_TRUE(form.Timer1->AllowZero());
+    EXPECT_FALSE(form.Timer1->Enabled());
+
+    // The bound handler is the form's: a tick reaches it.
+    form.Timer1->SetInterval(10);
+    form.Timer1->SetEnabled(true);
+    EXPECT_TRUE(WaitUntil([&] { return form.ticks > 0; }));
+}
+
+struct TBadTimerProperty {
+    const char* name;
+    const char* line;
+    const char* word;
+    const char* says; // part of the message: what was expected
+};
+
+void PrintTo(const TBadTimerProperty& Row, std::ostream* Out) {
+    *Out << Row.name;
+}
+
+class ThreadedTimerBadProperty : public testing::TestWithParam<TBadTimerProperty> {};
+
+TEST_P(ThreadedTimerBadProperty, IsALayoutErrorNamingTheLineAndTheWord) {
+    TTimerForm form;
+    try {
+        ReadLayout(form, "timer.layout", TimerLayout(GetParam().line));
+        FAIL() << "no error";
+    } catch (const ELayoutError& error) {
+        EXPECT_EQ(error.Line(), 3) << error.what();
+        EXPECT_EQ(error.Word(), GetParam().word) << error.what();
+        EXPECT_NE(std::string(error.what()).find(GetParam().says), std::string::npos)
+            << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThreadedTimerBadProperty,
+    testing::Values(TBadTimerProperty{"NegativeInterval", "Interval = -1", "-1", "0 to 4294967295"},
+                    TBadTimerProperty{"IntervalBeyond32Bits", "Interval = 4294967296", "4294967296",
+                                      "0 to 4294967295"},
+                    TBadTimerProperty{"IntervalNotANumber", "Interval = 'soon'", "'soon'",
+                                      "integer"},
+                    TBadTimerProperty{"UnknownPriority", "ThreadPriority = tpUrgent", "tpUrgent",
+                                      "tpTimeCritical"},
+                    TBadTimerProperty{"PriorityAsNumber", "ThreadPriority = 3", "3", "priority"},
+                    TBadTimerProperty{"EnabledNotBoolean", "Enabled = 1", "1", "True"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
