@@ -25,7 +25,8 @@ const FrameRow& FrameTable::operator[](std::int32_t n) const {
     return rows_[static_cast<std::size_t>(n - 1)];
 }
 
-// Frames 1 to 16, top to bottom.
+// Frames 1 to 16, eight to a line.
+// clang-format off
 constexpr FrameTable HeadRows{{
     Row(" o "), Row(" o "), Row(" o "), Row(" o "), Row(" o "), Row(" o "), Row("<o "), Row("<o>"),
     Row(" o>"), Row(" o "), Row(" o "), Row(" o "), Row(" o "), Row(" o "), Row(" o "), Row(" o "),
@@ -40,6 +41,7 @@ constexpr FrameTable LegRows{{
     Row(" /\\"), Row(" >\\"), Row("/< "), Row(" >\\"), Row("/< "), Row(" >\\"), Row("/< "), Row(" >\\"),
     Row("/< "), Row(" >\\"), Row("/< "), Row(" >\\"), Row("/< "), Row(" >\\"), Row(" >>"), Row(" L "),
 }};
+// clang-format on
 
 std::int32_t CurrentFrame = 0;
 
@@ -55,4 +57,6 @@ std::string FrameText(std::int32_t n) {
     return text;
 }
 
-void AdvanceFrame() { CurrentFrame = (CurrentFrame % FrameCount) + 1; }
+void AdvanceFrame() {
+    CurrentFrame = (CurrentFrame % FrameCount) + 1;
+}

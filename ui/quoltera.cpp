@@ -41,7 +41,9 @@ void TForm1::SpinEdit1Change(TObject* /*Sender*/) {
     ThreadedTimer1->SetInterval(static_cast<std::uint32_t>(SpinEdit1->Value()));
 }
 
-void TForm1::FormResize(TObject* /*Sender*/) { FormResizer1->Rescale(); }
+void TForm1::FormResize(TObject* /*Sender*/) {
+    FormResizer1->Rescale();
+}
 
 void TForm1::ThreadedTimer1Timer(TObject* /*Sender*/) {
     // Off while the frame is drawn, so the next one comes a full delay after this one is shown.

@@ -3,7 +3,6 @@
 #include "Form.h"
 
 #include <QApplication>
-
 #include <cerrno>
 
 namespace {
@@ -14,7 +13,9 @@ TApplication* const Application = &theApplication;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-TApplication::~TApplication() { Finalize(); }
+TApplication::~TApplication() {
+    Finalize();
+}
 
 void TApplication::Initialize() {
     if (QCoreApplication::instance()) {

@@ -9,7 +9,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPalette>
-
 #include <algorithm>
 #include <map>
 
@@ -20,10 +19,14 @@ QColor ToQColor(TColor Color) {
     if (bits & 0x80000000u) {
         const QPalette palette = QApplication::palette();
         switch (bits & 0xFFu) {
-        case 0x05: return palette.color(QPalette::Base);
-        case 0x08: return palette.color(QPalette::WindowText);
-        case 0x0F: return palette.color(QPalette::Button);
-        default: return palette.color(QPalette::Window);
+        case 0x05:
+            return palette.color(QPalette::Base);
+        case 0x08:
+            return palette.color(QPalette::WindowText);
+        case 0x0F:
+            return palette.color(QPalette::Button);
+        default:
+            return palette.color(QPalette::Window);
         }
     }
     return QColor(static_cast<int>(bits & 0xFFu), static_cast<int>((bits >> 8) & 0xFFu),
@@ -35,7 +38,7 @@ namespace {
 // Families that a layout asks for because they are fixed-pitch. Where one is missing, the
 // replacement must be fixed-pitch too, or the figure's columns fall apart.
 bool IsFixedPitchRequest(const QString& Family) {
-    static const QStringList families{"Fixedsys", "Terminal", "Courier", "Courier New",
+    static const QStringList families{"Fixedsys",       "Terminal", "Courier",  "Courier New",
                                       "Lucida Console", "Consolas", "Monospace"};
     return families.contains(Family, Qt::CaseInsensitive);
 }
@@ -130,10 +133,18 @@ TControl::TControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl)
 
 TControl::~TControl() = default;
 
-int TControl::Left() const { return impl_->Widget()->x(); }
-int TControl::Top() const { return impl_->Widget()->y(); }
-int TControl::Width() const { return impl_->Widget()->width(); }
-int TControl::Height() const { return impl_->Widget()->height(); }
+int TControl::Left() const {
+    return impl_->Widget()->x();
+}
+int TControl::Top() const {
+    return impl_->Widget()->y();
+}
+int TControl::Width() const {
+    return impl_->Widget()->width();
+}
+int TControl::Height() const {
+    return impl_->Widget()->height();
+}
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     impl_->Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
@@ -157,11 +168,17 @@ void TControl::SetParentFont(bool AParentFont) {
     }
 }
 
-bool TControl::Visible() const { return !impl_->Widget()->isHidden(); }
+bool TControl::Visible() const {
+    return !impl_->Widget()->isHidden();
+}
 
-void TControl::SetVisible(bool AVisible) { impl_->Widget()->setVisible(AVisible); }
+void TControl::SetVisible(bool AVisible) {
+    impl_->Widget()->setVisible(AVisible);
+}
 
-TForm* TControl::Parent() const { return dynamic_cast<TForm*>(Owner()); }
+TForm* TControl::Parent() const {
+    return dynamic_cast<TForm*>(Owner());
+}
 
 void TControl::ParentFontChanged(const TFont& ParentFont) {
     if (!parentFont_) {
@@ -195,13 +212,13 @@ const TClassRegistration registration{[] {
         {"TabOrder", IntegerProperty(&TControl::SetTabOrder)},
         {"Align",
          [](TComponent& Target, const TLayoutValue& Value, TForm&) {
-             static_cast<TControl&>(Target).SetAlign(EnumValue<TAlign>(
-                 Value, {{"alNone", TAlign::alNone},
-                         {"alTop", TAlign::alTop},
-                         {"alBottom", TAlign::alBottom},
-                         {"alLeft", TAlign::alLeft},
-                         {"alRight", TAlign::alRight},
-                         {"alClient", TAlign::alClient}}));
+             static_cast<TControl&>(Target).SetAlign(
+                 EnumValue<TAlign>(Value, {{"alNone", TAlign::alNone},
+                                           {"alTop", TAlign::alTop},
+                                           {"alBottom", TAlign::alBottom},
+                                           {"alLeft", TAlign::alLeft},
+                                           {"alRight", TAlign::alRight},
+                                           {"alClient", TAlign::alClient}}));
          }},
     };
     AddFontProperties<TControl>(info.Properties);

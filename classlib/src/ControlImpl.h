@@ -5,7 +5,6 @@
 #include "Control.h"
 
 #include <QWidget>
-
 #include <memory>
 
 struct TControlImpl {

@@ -8,12 +8,11 @@
 #include "LayoutProperties.h"
 
 #include <QCloseEvent>
-#include <QTimer>
-#include <QWindow>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -122,21 +121,38 @@ void TForm::SetPixelsPerInch(int APixelsPerInch) {
     pixelsPerInch_ = APixelsPerInch;
 }
 
-int TForm::Left() const { return impl_->Widget()->frameGeometry().x(); }
-int TForm::Top() const { return impl_->Widget()->frameGeometry().y(); }
-void TForm::SetLeft(int ALeft) { impl_->Widget()->move(ALeft, Top()); }
-void TForm::SetTop(int ATop) { impl_->Widget()->move(Left(), ATop); }
+int TForm::Left() const {
+    return impl_->Widget()->frameGeometry().x();
+}
+int TForm::Top() const {
+    return impl_->Widget()->frameGeometry().y();
+}
+void TForm::SetLeft(int ALeft) {
+    impl_->Widget()->move(ALeft, Top());
+}
+void TForm::SetTop(int ATop) {
+    impl_->Widget()->move(Left(), ATop);
+}
 
-int TForm::Width() const { return impl_->Widget()->width() + impl_->Frame().width(); }
-int TForm::Height() const { return impl_->Widget()->height() + impl_->Frame().height(); }
+int TForm::Width() const {
+    return impl_->Widget()->width() + impl_->Frame().width();
+}
+int TForm::Height() const {
+    return impl_->Widget()->height() + impl_->Frame().height();
+}
 
 void TForm::SetSize(int AWidth, int AHeight) {
     const QSize frame = impl_->Frame();
-    impl_->Widget()->resize(std::max(1, AWidth - frame.width()), std::max(1, AHeight - frame.height()));
+    impl_->Widget()->resize(std::max(1, AWidth - frame.width()),
+                            std::max(1, AHeight - frame.height()));
 }
 
-int TForm::ClientWidth() const { return impl_->Widget()->width(); }
-int TForm::ClientHeight() const { return impl_->Widget()->height(); }
+int TForm::ClientWidth() const {
+    return impl_->Widget()->width();
+}
+int TForm::ClientHeight() const {
+    return impl_->Widget()->height();
+}
 void TForm::SetClientWidth(int AClientWidth) {
     impl_->Widget()->resize(std::max(1, AClientWidth), ClientHeight());
 }
@@ -149,14 +165,17 @@ void TForm::SetMinimumSize(int AWidth, int AHeight) {
     impl_->Widget()->setMinimumSize((impl_->minimumOuter - impl_->Frame()).expandedTo(QSize(0, 0)));
 }
 
-bool TForm::Visible() const { return impl_->Widget()->isVisible(); }
+bool TForm::Visible() const {
+    return impl_->Widget()->isVisible();
+}
 
 void TForm::Show() {
     QWidget* widget = impl_->Widget();
     if (!impl_->shownOnce) {
         impl_->shownOnce = true;
         if (position_ == TPosition::poScreenCenter) {
-            QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+            QScreen* screen =
+                widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
             if (screen) {
                 const QRect area = screen->availableGeometry();
                 const QPoint frameAt(area.x() + (area.width() - Width()) / 2,
@@ -175,7 +194,9 @@ void TForm::Show() {
     }
 }
 
-void TForm::Close() { impl_->Widget()->close(); }
+void TForm::Close() {
+    impl_->Widget()->close();
+}
 
 void TForm::LoadLayout() {
     QFile file(QString::fromStdString(layoutResource_));
@@ -274,19 +295,15 @@ const TClassRegistration registration{[] {
         {"ClientWidth", IntegerProperty(&TForm::SetClientWidth)},
         {"ClientHeight", IntegerProperty(&TForm::SetClientHeight)},
         {"PixelsPerInch", IntegerProperty(&TForm::SetPixelsPerInch)},
-        {"Caption",
-         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
-             static_cast<TForm&>(Target).SetCaption(Value.AsString());
-         }},
-        {"Color",
-         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
-             static_cast<TForm&>(Target).SetColor(ColorValue(Value));
-         }},
+        {"Caption", [](TComponent& Target, const TLayoutValue& Value,
+                       TForm&) { static_cast<TForm&>(Target).SetCaption(Value.AsString()); }},
+        {"Color", [](TComponent& Target, const TLayoutValue& Value,
+                     TForm&) { static_cast<TForm&>(Target).SetColor(ColorValue(Value)); }},
         {"Position",
          [](TComponent& Target, const TLayoutValue& Value, TForm&) {
-             static_cast<TForm&>(Target).SetPosition(EnumValue<TPosition>(
-                 Value, {{"poDesigned", TPosition::poDesigned},
-                         {"poScreenCenter", TPosition::poScreenCenter}}));
+             static_cast<TForm&>(Target).SetPosition(
+                 EnumValue<TPosition>(Value, {{"poDesigned", TPosition::poDesigned},
+                                              {"poScreenCenter", TPosition::poScreenCenter}}));
          }},
         {"OnCreate", EventProperty(&TForm::OnCreate)},
         {"OnResize", EventProperty(&TForm::OnResize)},

@@ -7,7 +7,6 @@
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
-
 #include <memory>
 #include <optional>
 

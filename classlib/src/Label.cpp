@@ -27,7 +27,9 @@ std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner) {
     return std::make_unique<TControlImpl>(std::move(label));
 }
 
-QLabel& LabelWidget(const TLabel& Label) { return static_cast<QLabel&>(*Label.Impl().Widget()); }
+QLabel& LabelWidget(const TLabel& Label) {
+    return static_cast<QLabel&>(*Label.Impl().Widget());
+}
 
 } // namespace
 
@@ -76,10 +78,8 @@ const TClassRegistration registration{TClassInfo{
     "TControl",
     [](TComponent* Owner) { return std::make_unique<TLabel>(Owner); },
     {
-        {"Caption",
-         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
-             static_cast<TLabel&>(Target).SetCaption(Value.AsString());
-         }},
+        {"Caption", [](TComponent& Target, const TLayoutValue& Value,
+                       TForm&) { static_cast<TLabel&>(Target).SetCaption(Value.AsString()); }},
         {"AutoSize", BooleanProperty(&TLabel::SetAutoSize)},
     }}};
 

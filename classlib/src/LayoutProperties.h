@@ -58,7 +58,9 @@ void AddFontProperties(std::map<std::string, TPropertySetter>& Properties) {
     };
     Properties["Font.Style"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
         static const std::vector<std::pair<std::string, TFontStyle>> styles{
-            {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
+            {"fsBold", fsBold},
+            {"fsItalic", fsItalic},
+            {"fsUnderline", fsUnderline},
             {"fsStrikeOut", fsStrikeOut}};
         TFontStyles style = 0;
         for (const std::string& item : Value.AsSet()) {

@@ -1,8 +1,7 @@
 #include "Dance.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
 
@@ -41,7 +40,9 @@ Codes CodesOf(const FrameRow& row) {
     return Codes(row.Chars.begin(), row.Chars.begin() + row.Length);
 }
 
-Codes CodesOf(std::string_view text) { return Codes(text.begin(), text.end()); }
+Codes CodesOf(std::string_view text) {
+    return Codes(text.begin(), text.end());
+}
 
 class DanceFrame : public testing::TestWithParam<FrameCodes> {};
 
@@ -68,8 +69,9 @@ TEST_P(DanceFrame, TextIsHeadBodyLegsJoinedByCarriageReturns) {
     EXPECT_EQ(CodesOf(text), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFrames, DanceFrame, testing::ValuesIn(Expected),
-                         [](const auto& info) { return "Frame" + std::to_string(info.param.frame); });
+INSTANTIATE_TEST_SUITE_P(AllFrames, DanceFrame, testing::ValuesIn(Expected), [](const auto& info) {
+    return "Frame" + std::to_string(info.param.frame);
+});
 
 TEST(Dance, AdvanceFrame_CyclesThroughAllFramesBackToOne) {
     CurrentFrame = 1;

@@ -1,9 +1,9 @@
 #include "Component.h"
+
 #include "Form.h"
 #include "Label.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -6,7 +6,6 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -35,9 +34,9 @@ INSTANTIATE_TEST_SUITE_P(Pairs, FontConversion,
                                          SizeHeight{18, -24}, SizeHeight{500, -667}));
 
 TEST(FontConversion, HalvesRoundAwayFromZero) {
-    EXPECT_EQ(FontSizeFromHeight(-10, 96), 8);    // 7.5 points
-    EXPECT_EQ(FontHeightFromSize(-9, 96), 12);    // a negative size is a cell height
-    EXPECT_EQ(FontSizeFromHeight(-14, 96), 11);   // 10.5 points
+    EXPECT_EQ(FontSizeFromHeight(-10, 96), 8);  // 7.5 points
+    EXPECT_EQ(FontHeightFromSize(-9, 96), 12);  // a negative size is a cell height
+    EXPECT_EQ(FontSizeFromHeight(-14, 96), 11); // 10.5 points
 }
 
 TEST(Font, ChangesAreReportedOnceAndOnlyWhenSomethingDiffers) {

@@ -86,8 +86,10 @@ TEST_F(FormTest, FocusGoesToTheControlWithTheLowestTabOrder) {
     TestForm1->Show();
     QApplication::setActiveWindow(TestForm1->Impl().Widget());
     QWidget* edit = TestForm1->Edit1->Impl().Widget();
-    EXPECT_TRUE(WaitUntil([&] { return edit->isAncestorOf(QApplication::focusWidget()) ||
-                                       QApplication::focusWidget() == edit; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return edit->isAncestorOf(QApplication::focusWidget()) ||
+               QApplication::focusWidget() == edit;
+    }));
 }
 
 } // namespace

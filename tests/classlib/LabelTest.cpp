@@ -1,12 +1,12 @@
+#include "Label.h"
+
 #include "ControlImpl.h"
 #include "Form.h"
-#include "Label.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -82,8 +82,8 @@ TEST_F(LabelOnForm, AngleBrackets_AreDrawnAsText) {
     ASSERT_GT(third, 0u);
     auto anyInked = [&](std::size_t from, std::size_t to) {
         return std::find(inked.begin() + static_cast<std::ptrdiff_t>(from),
-                         inked.begin() + static_cast<std::ptrdiff_t>(to), true) !=
-               inked.begin() + static_cast<std::ptrdiff_t>(to);
+                         inked.begin() + static_cast<std::ptrdiff_t>(to),
+                         true) != inked.begin() + static_cast<std::ptrdiff_t>(to);
     };
     EXPECT_TRUE(anyInked(0, third)) << "no '<' drawn";
     EXPECT_TRUE(anyInked(third, 2 * third)) << "no 'o' drawn";

@@ -1,10 +1,10 @@
-#include "Application.h"
 #include "Layout.h"
+
+#include "Application.h"
 #include "TestForm.h"
 
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {

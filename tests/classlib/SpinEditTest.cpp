@@ -287,7 +287,8 @@ TEST_P(SpinEditKeys, TypedKey_IsTakenOrRefusedWithOneBeep) {
     EXPECT_EQ(beeps, GetParam().beeps);
 }
 
-template <class... Keys> std::function<void(QWidget&)> Type(Keys... keys) {
+template <class... Keys>
+std::function<void(QWidget&)> Type(Keys... keys) {
     return [=](QWidget& Field) { (QTest::keyClick(&Field, keys), ...); };
 }
 
@@ -295,7 +296,8 @@ std::function<void(QWidget&)> Ctrl(char Key) {
     return [=](QWidget& Field) { QTest::keyClick(&Field, Key, Qt::ControlModifier); };
 }
 
-template <class... Actions> std::function<void(QWidget&)> Then(Actions... actions) {
+template <class... Actions>
+std::function<void(QWidget&)> Then(Actions... actions) {
     return [=](QWidget& Field) { (actions(Field), ...); };
 }
 

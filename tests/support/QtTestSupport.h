@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTest>
-
 #include <chrono>
 
 // Processes events until Condition holds or Timeout passes; true when it held.

@@ -5,9 +5,8 @@
 #include "quoltera.h"
 
 #include <QAbstractButton>
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +44,7 @@ protected:
     }
 
     QAbstractButton* ArrowButton(bool up) const {
-        const auto buttons =
-            Form1->SpinEdit1->Impl().Widget()->findChildren<QAbstractButton*>();
+        const auto buttons = Form1->SpinEdit1->Impl().Widget()->findChildren<QAbstractButton*>();
         EXPECT_EQ(buttons.size(), 2);
         if (buttons.size() != 2) {
             return nullptr;
@@ -159,8 +157,8 @@ TEST_F(MainWindow, Resize_ScalesFontsWithTheHeightAndRestoresTheRecordedLayout) 
     ASSERT_TRUE(WaitUntil([&] { return label1.Font().Size() == 36; }));
     // Width excepted for labels: they size themselves to their text.
     EXPECT_EQ(GeometryOf(field), delay);
-    for (const auto& [now, then] : {std::pair{GeometryOf(label1), figure},
-                                    std::pair{GeometryOf(label2), caption}}) {
+    for (const auto& [now, then] :
+         {std::pair{GeometryOf(label1), figure}, std::pair{GeometryOf(label2), caption}}) {
         EXPECT_EQ(now.left, then.left);
         EXPECT_EQ(now.top, then.top);
         EXPECT_EQ(now.height, then.height);
