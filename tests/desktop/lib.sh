@@ -1,0 +1,277 @@
+# Shared by the desktop tests; each test sources it with its own arguments:
+#   source lib.sh PROGRAM ARTEFACTS_DIR
+# It gives the test a private X screen (1024 x 768) with a window manager, starts the program on
+# it, and offers the measurements the tests take of the program's window. Everything it starts is
+# stopped again on every way out of the test (the EXIT trap).
+set -u -o pipefail
+
+DESK_PROGRAM=${1:?usage: TEST PROGRAM ARTEFACTS_DIR}
+DESK_ARTEFACTS=${2:?usage: TEST PROGRAM ARTEFACTS_DIR}
+readonly DESK_TITLE='Vantrel dancing Quoltera...'
+readonly DESK_TITLE_RE='^Vantrel dancing Quoltera\.\.\.$'
+readonly DESK_SCREEN_W=1024 DESK_SCREEN_H=768
+# The window's outer size and the figure's and field's place in it, as the layout gives them.
+readonly DESK_OUTER_W=164 DESK_OUTER_H=299
+readonly DESK_FIELD_LEFT=16 DESK_FIELD_TOP=224 DESK_FIELD_W=73 DESK_FIELD_H=22
+# The figure's label sits above y = 200 of the client area at the layout's size; the field below
+# it is left out of every sample because its caret blinks.
+readonly DESK_FIGURE_BOTTOM=200
+
+DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_RUNTIME=''
+WIN='' # the program's client window, once found
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+note() { echo "$*"; }
+
+# Sets NOW to the wall clock in milliseconds, without starting a process.
+now_ms() {
+    local us=${EPOCHREALTIME/[.,]/}
+    NOW=$((us / 1000))
+}
+
+desk_require_tools() {
+    local tool package missing=''
+    for tool in Xvfb:xvfb openbox:openbox xdotool:xdotool wmctrl:wmctrl import:imagemagick \
+        convert:imagemagick xdpyinfo:x11-utils xwininfo:x11-utils xprop:x11-utils \
+        md5sum:coreutils awk:gawk/mawk; do
+        package=${tool#*:} tool=${tool%%:*}
+        command -v "$tool" >/dev/null 2>&1 || missing+=" $tool (Debian package $package)"
+    done
+    [ -z "$missing" ] || fail "cannot run the desktop test, missing:$missing; scripts/deps installs them"
+    [ -x "$DESK_PROGRAM" ] || fail "the program $DESK_PROGRAM is not built"
+}
+
+desk_cleanup() {
+    local pid
+    for pid in "$DESK_APP_PID" "$DESK_WM_PID" "$DESK_XVFB_PID"; do
+        [ -n "$pid" ] || continue
+        kill "$pid" 2>/dev/null
+        # Whatever ignores the request to end within 3 s is killed.
+        for _ in $(seq 30); do desk_alive "$pid" && sleep 0.1 || break; done
+        desk_alive "$pid" && kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    [ -z "$DESK_RUNTIME" ] || rm -rf -- "$DESK_RUNTIME"
+}
+trap desk_cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# True while the process runs (a child that has exited but is not yet reaped counts as ended).
+desk_alive() {
+    local state
+    kill -0 "$1" 2>/dev/null || return 1
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ "$state" != Z ]
+}
+
+# desk_wait_until DEADLINE_MS COMMAND...: runs COMMAND every 50 ms until it succeeds; false if
+# DEADLINE_MS passed first.
+desk_wait_until() {
+    local limit=$1 start
+    shift
+    now_ms
+    start=$NOW
+    while ! "$@"; do
+        now_ms
+        [ $((NOW - start)) -lt "$limit" ] || return 1
+        sleep 0.05
+    done
+}
+
+desk_display_up() { xdpyinfo >/dev/null 2>&1; }
+
+# True once the server answers, or once it has ended (another server held the number).
+desk_xvfb_decided() { ! desk_alive "$DESK_XVFB_PID" || desk_display_up; }
+
+desk_wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Starts Xvfb on the first display number that no other server holds, and openbox on it. Another
+# server may take the same number between the look and the start, so the lock file must name ours.
+desk_start_screen() {
+    local d=90 lock_pid
+    mkdir -p "$DESK_ARTEFACTS" || fail "cannot create $DESK_ARTEFACTS"
+    rm -f "$DESK_ARTEFACTS"/*.png "$DESK_ARTEFACTS"/*.log "$DESK_ARTEFACTS"/*.txt
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
+    for _ in 1 2 3 4 5; do
+        while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
+        export DISPLAY=:$d
+        # -noreset: otherwise the server resets each time its last client leaves, e.g. the probe
+        # below just as openbox connects.
+        Xvfb ":$d" -screen 0 "${DESK_SCREEN_W}x${DESK_SCREEN_H}x24" -nolisten tcp -noreset \
+            >"$DESK_ARTEFACTS/xvfb.log" 2>&1 &
+        DESK_XVFB_PID=$!
+        if desk_wait_until 10000 desk_xvfb_decided && desk_alive "$DESK_XVFB_PID" &&
+            read -r lock_pid <"/tmp/.X$d-lock" 2>/dev/null && [ "$lock_pid" = "$DESK_XVFB_PID" ]; then
+            break
+        fi
+        kill "$DESK_XVFB_PID" 2>/dev/null
+        wait "$DESK_XVFB_PID" 2>/dev/null
+        DESK_XVFB_PID=''
+        d=$((d + 1))
+    done
+    [ -n "$DESK_XVFB_PID" ] || fail "could not start Xvfb (see $DESK_ARTEFACTS/xvfb.log)"
+    openbox --sm-disable >"$DESK_ARTEFACTS/openbox.log" 2>&1 &
+    DESK_WM_PID=$!
+    desk_wait_until 10000 desk_wm_up ||
+        fail "openbox did not come up on $DISPLAY within 10 s: $(desk_alive "$DESK_WM_PID" && echo running || echo ended); $(cat "$DESK_ARTEFACTS/openbox.log")"
+}
+
+desk_find_window() {
+    WIN=$(xdotool search --onlyvisible --name "$DESK_TITLE_RE" 2>/dev/null | head -n 1)
+    [ -n "$WIN" ] && xprop -id "$WIN" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+
+# Starts the program with a private runtime folder (so Qt has nothing to say about it) and waits
+# until the window manager has framed its window, found by its exact title.
+desk_start_program() {
+    local state
+    DESK_RUNTIME=$(mktemp -d) || fail "cannot create a runtime folder"
+    chmod 700 "$DESK_RUNTIME"
+    WIN=''
+    XDG_RUNTIME_DIR=$DESK_RUNTIME QT_QPA_PLATFORM=xcb "$DESK_PROGRAM" \
+        >"$DESK_ARTEFACTS/stdout.log" 2>"$DESK_ARTEFACTS/stderr.log" &
+    DESK_APP_PID=$!
+    if ! desk_wait_until 10000 desk_find_window; then
+        import -window root "$DESK_ARTEFACTS/no-window.png" 2>/dev/null
+        desk_alive "$DESK_APP_PID" && state=running || state=ended
+        fail "no framed window titled \"$DESK_TITLE\" within 10 s; the program has $state;" \
+            "managed windows: $(wmctrl -l 2>&1); named windows: $(xwininfo -root -tree 2>&1 | grep -c '"')" \
+            "$(xwininfo -root -tree 2>&1 | grep -i -E 'quoltera|vantrel')"
+    fi
+}
+
+# Sets the client area's screen position and size (CX CY CW CH), the frame extents (FL FR FT FB)
+# and the outer frame's position and size (OX OY OW OH).
+desk_geometry() {
+    local info extents
+    info=$(xwininfo -id "$WIN" 2>/dev/null) || fail "window $WIN is gone"
+    CX=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")
+    CY=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")
+    CW=$(awk '/^ *Width:/ { print $NF }' <<<"$info")
+    CH=$(awk '/^ *Height:/ { print $NF }' <<<"$info")
+    extents=$(xprop -id "$WIN" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r FL FR FT FB <<<"$extents"
+    [ -n "$CX" ] && [ -n "$CW" ] && [ -n "${FB:-}" ] || fail "cannot read the geometry of window $WIN"
+    OX=$((CX - FL)) OY=$((CY - FT)) OW=$((CW + FL + FR)) OH=$((CH + FT + FB))
+}
+
+desk_geometry_text() { echo "outer ${OW}x${OH} at ($OX,$OY), client ${CW}x${CH} at ($CX,$CY), frame $FL,$FR,$FT,$FB"; }
+
+# The program adjusts its size once it learns its frame; wait until the geometry has held still for
+# a second so that a test sees the settled window.
+desk_wait_settled() {
+    local last='' same_since=0 start
+    now_ms
+    start=$NOW
+    while :; do
+        desk_geometry
+        now_ms
+        if [ "$(desk_geometry_text)" != "$last" ]; then
+            last=$(desk_geometry_text) same_since=$NOW
+        elif [ $((NOW - same_since)) -ge 1000 ]; then
+            return 0
+        fi
+        [ $((NOW - start)) -lt 10000 ] || fail "the window's geometry did not settle within 10 s: $last"
+        sleep 0.1
+    done
+}
+
+# desk_shot NAME: saves the window with its frame as NAME.png in the artefacts folder.
+desk_shot() {
+    desk_geometry
+    import -window root -crop "$(printf '%dx%d%+d%+d' "$OW" "$OH" "$OX" "$OY")" +repage \
+        "$DESK_ARTEFACTS/$1.png" || fail "screenshot $1 failed"
+}
+
+desk_shot_screen() { import -window root "$DESK_ARTEFACTS/$1.png" || fail "screenshot $1 failed"; }
+
+# The region of the client area that holds the figure at the window's current height, as an
+# ImageMagick crop geometry (the label's layout scales with the outer height).
+desk_figure_region() {
+    desk_geometry
+    echo "${CW}x$((DESK_FIGURE_BOTTOM * OH / DESK_OUTER_H))+0+0"
+}
+
+# Prints one hash of the raw pixels of REGION of the client area (raw, so no file metadata
+# takes part).
+desk_sample() {
+    import -window "$WIN" -crop "$1" +repage rgb:- 2>/dev/null | md5sum | cut -c1-32
+}
+
+# desk_record FILE REGION CHANGES DEADLINE_MS: samples REGION back to back until the picture has
+# changed CHANGES times or DEADLINE_MS has passed. Writes one line per sample, "START_MS HASH".
+desk_record() {
+    local file=$1 region=$2 changes=$3 limit=$4 start last='' seen=-1 hash
+    : >"$file"
+    now_ms
+    start=$NOW
+    while [ "$seen" -lt "$changes" ] && [ $((NOW - start)) -lt "$limit" ]; do
+        now_ms
+        hash=$(desk_sample "$region")
+        [ -n "$hash" ] || fail "could not sample the window"
+        echo "$NOW $hash" >>"$file"
+        [ "$hash" != "$last" ] && seen=$((seen + 1)) last=$hash
+    done
+}
+
+# Collapses a recording into its runs of equal pictures: "START_MS HASH" of each run's first
+# sample. The first run began before the recording did, so only later runs mark changes.
+desk_runs() { awk '$2 != last { print; last = $2 }' "$1"; }
+
+# desk_pace FILE: from a recording, prints "CHANGES MEDIAN_MS MIN_MS MAX_GAP_MS": the number of
+# changes seen, the median and the shortest interval between them, and the longest gap between
+# two samples (how far a change may lie from where the samples place it).
+desk_pace() {
+    awk '
+        NR > 1 && $1 - prev > gap { gap = $1 - prev }
+        { prev = $1 }
+        $2 != last { if (NR > 1) t[++n] = $1; last = $2 }
+        END {
+            m = 0
+            for (i = 2; i <= n; i++) d[++m] = t[i] - t[i - 1]
+            for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (d[j] < d[i]) { x = d[i]; d[i] = d[j]; d[j] = x }
+            median = m ? (m % 2 ? d[(m + 1) / 2] : (d[m / 2] + d[m / 2 + 1]) / 2) : 0
+            printf "%d %d %d %d\n", n, median, m ? d[1] : 0, gap + 0
+        }' "$1"
+}
+
+# Milliseconds that one sample of REGION takes, the slowest of five.
+desk_sample_cost() {
+    local start slowest=0
+    for _ in 1 2 3 4 5; do
+        now_ms
+        start=$NOW
+        desk_sample "$1" >/dev/null
+        now_ms
+        [ $((NOW - start)) -gt "$slowest" ] && slowest=$((NOW - start))
+    done
+    echo "$slowest"
+}
+
+desk_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ]; }
+
+# Replaces the delay field's text by typing, as a person does: select all, type the number.
+desk_type_delay() {
+    desk_wait_until 5000 desk_focused || fail "the window does not have the keyboard focus"
+    xdotool key --clearmodifiers ctrl+a || fail "xdotool key failed"
+    xdotool type --delay 40 "$1" || fail "xdotool type failed"
+}
+
+# desk_click_arrow up|down COUNT: clicks one of the field's arrow buttons COUNT times. The
+# buttons sit at the field's right edge, up over down.
+desk_click_arrow() {
+    local x y
+    desk_geometry
+    x=$((CX + DESK_FIELD_LEFT + DESK_FIELD_W - 7))
+    case $1 in
+    up) y=$((CY + DESK_FIELD_TOP + DESK_FIELD_H / 4)) ;;
+    down) y=$((CY + DESK_FIELD_TOP + DESK_FIELD_H * 3 / 4)) ;;
+    *) fail "desk_click_arrow: no arrow $1" ;;
+    esac
+    xdotool mousemove --sync "$x" "$y" || fail "xdotool mousemove failed"
+    xdotool click --repeat "$2" --delay 60 1 || fail "xdotool click failed"
+}
