@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Closing the window through the window manager ends the process within a second, with exit code 0
+# and nothing at all on stderr: right after the window appears, while it dances at the starting
+# delay, and while it dances at the shortest delay (ticks then cross the close most often).
+source "$(dirname "$0")/lib.sh" "$@"
+desk_require_tools
+desk_start_screen
+
+# close_case NAME DELAY CHANGES: starts the program, types DELAY (none: keep the start's), lets the
+# figure change CHANGES times, closes the window and checks how the process ended.
+close_case() {
+    local name=$1 delay=$2 changes=$3 start rc seen
+    desk_start_program
+    [ "$delay" = none ] || desk_type_delay "$delay"
+    if [ "$changes" != 0 ]; then
+        desk_record "$DESK_ARTEFACTS/samples-$name.txt" "$(desk_figure_region)" "$changes" 10000
+        read -r seen _ < <(desk_pace "$DESK_ARTEFACTS/samples-$name.txt")
+        [ "$seen" -ge "$changes" ] || fail "$name: the figure changed only $seen times before the close"
+    fi
+    desk_shot "$name"
+    now_ms
+    start=$NOW
+    wmctrl -i -c "$WIN" || fail "$name: wmctrl could not ask the window manager to close the window"
+    while desk_alive "$DESK_APP_PID"; do
+        now_ms
+        [ $((NOW - start)) -lt 1000 ] || fail "$name: the process still runs 1 s after the window was closed"
+        sleep 0.01
+    done
+    now_ms
+    wait "$DESK_APP_PID"
+    rc=$?
+    DESK_APP_PID=''
+    cp "$DESK_ARTEFACTS/stderr.log" "$DESK_ARTEFACTS/stderr-$name.log"
+    note "$name: ended $((NOW - start)) ms after the close with exit code $rc"
+    [ "$rc" = 0 ] || fail "$name: exit code $rc, expected 0"
+    [ ! -s "$DESK_ARTEFACTS/stderr.log" ] || fail "$name: the program wrote to stderr: $(head -c 2000 "$DESK_ARTEFACTS/stderr.log")"
+    rm -rf -- "$DESK_RUNTIME"
+    DESK_RUNTIME=''
+}
+
+close_case at-once none 0
+close_case dancing-200ms none 3
+for round in 1 2 3; do
+    close_case dancing-20ms-$round 20 20
+done
+note "PASS"
