@@ -66,7 +66,7 @@ void TFormImpl::UpdateFrame() {
     }
     widget->resize((outer - frame).expandedTo(QSize(1, 1)));
     if (placeFrameAt) {
-        widget->move(*placeFrameAt); // a top-level's position is its frame's
+        window->setFramePosition(*placeFrameAt);
         placeFrameAt.reset();
     }
 }

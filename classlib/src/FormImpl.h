@@ -37,7 +37,7 @@ struct TFormImpl {
     void UpdateFrame();
 
     std::unique_ptr<TFormWidget> widget;
-    QSize frame;
+    QSize frame{0, 0};
     std::optional<QPoint> placeFrameAt; // where the frame goes once it is known
     QSize minimumOuter;
     bool shownOnce = false;
