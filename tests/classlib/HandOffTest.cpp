@@ -19,26 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-// Runs Action on the GUI thread just before the next queued call to the application object is
-// delivered: the worker has posted its hand-off and waits, and the work has not begun.
-class TBeforeQueuedCall : public QObject {
-public:
-    explicit TBeforeQueuedCall(std::function<void()> Action) : action_(std::move(Action)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (action_ && watched == QCoreApplication::instance() &&
-            event->type() == QEvent::MetaCall) {
-            std::exchange(action_, {})();
-        }
-        return false; // the call is delivered all the same
-    }
-
-private:
-    std::function<void()> action_;
-};
-
 // A thread that hands Work to the GUI thread once and records what Run said.
 class TWaitingThread {
 public:

@@ -31,26 +31,6 @@ using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Runs Action on the GUI thread just before the next queued call to the application object is
-// delivered: for a timer, its wait has run out and the tick is on its way to the GUI thread.
-class TBeforeQueuedCall : public QObject {
-public:
-    explicit TBeforeQueuedCall(std::function<void()> Action) : action_(std::move(Action)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (action_ && watched == QCoreApplication::instance() &&
-            event->type() == QEvent::MetaCall) {
-            std::exchange(action_, {})();
-        }
-        return false; // the call is delivered all the same
-    }
-
-private:
-    std::function<void()> action_;
-};
-
 // The GUI thread is busy: it processes no events for this long.
 void KeepGuiThreadBusy(milliseconds Duration) {
     std::this_thread::sleep_for(Duration);
