@@ -25,8 +25,11 @@ TFormWidget::TFormWidget(TForm& Form) : form_(Form) {
 
 void TFormWidget::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
-    form_.Impl().UpdateFrame();
-    form_.ClientResized();
+    // A frame that appears now resizes the client area again; only that size is reported, so
+    // the controls never take the passing one.
+    if (!form_.Impl().UpdateFrame()) {
+        form_.ClientResized();
+    }
 }
 
 void TFormWidget::moveEvent(QMoveEvent* Event) {
@@ -48,15 +51,15 @@ void TFormWidget::closeEvent(QCloseEvent* Event) {
 
 TFormImpl::TFormImpl(TForm& Form) : widget(std::make_unique<TFormWidget>(Form)) {}
 
-void TFormImpl::UpdateFrame() {
+bool TFormImpl::UpdateFrame() {
     QWindow* window = widget->windowHandle();
     if (!widget->isVisible() || !window) {
-        return;
+        return false;
     }
     const QMargins margins = window->frameMargins();
     const QSize current(margins.left() + margins.right(), margins.top() + margins.bottom());
     if (current == frame || current.width() < 0 || current.height() < 0) {
-        return;
+        return false;
     }
     // The outer size was client + old frame; keep it so with the new frame.
     const QSize outer = widget->size() + frame;
@@ -64,11 +67,14 @@ void TFormImpl::UpdateFrame() {
     if (!minimumOuter.isEmpty()) {
         widget->setMinimumSize((minimumOuter - frame).expandedTo(QSize(0, 0)));
     }
-    widget->resize((outer - frame).expandedTo(QSize(1, 1)));
+    const QSize client = (outer - frame).expandedTo(QSize(1, 1));
+    const bool resizing = client != widget->size();
+    widget->resize(client);
     if (placeFrameAt) {
         window->setFramePosition(*placeFrameAt);
         placeFrameAt.reset();
     }
+    return resizing;
 }
 
 // ---- TForm -------------------------------------------------------------------------------

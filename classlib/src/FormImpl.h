@@ -33,8 +33,9 @@ struct TFormImpl {
     QSize Frame() const { return frame; }
 
     // Called on the window's events: notices when the frame becomes known and then sizes the
-    // client area so that the outer size stays what the program asked for.
-    void UpdateFrame();
+    // client area so that the outer size stays what the program asked for. True when that
+    // changed the client area's size, whose resize event is then still to come.
+    bool UpdateFrame();
 
     std::unique_ptr<TFormWidget> widget;
     QSize frame{0, 0};
