@@ -28,6 +28,9 @@ TEST_F(FormTest, SizeCaptionAndColour_AsSet) {
     TForm form(nullptr, "TForm", "");
     form.SetSize(164, 299);
     form.SetCaption("Vantrel dancing Quoltera...");
+    // Until the window is shown no frame is known, and the client area is the whole size.
+    EXPECT_EQ(form.ClientWidth(), 164);
+    EXPECT_EQ(form.ClientHeight(), 299);
     form.Show();
     ASSERT_TRUE(WaitUntil([&] { return form.Impl().Widget()->isVisible(); }));
     EXPECT_EQ(form.Width(), 164);
