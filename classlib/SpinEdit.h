@@ -11,7 +11,6 @@
 class TSpinEdit : public TControl {
 public:
     explicit TSpinEdit(TComponent* AOwner);
-    ~TSpinEdit() override;
 
     // Reading parses the whole text as a 32-bit integer (an optional sign, then digits);
     // any other text reads as MinValue. Reading applies no bounds.

@@ -112,9 +112,6 @@ const TPropertySetter* FindProperty(const std::string& ClassName, const std::str
         if (auto it = info->Properties.find(Property); it != info->Properties.end()) {
             return &it->second;
         }
-        if (info->Parent.empty()) {
-            break;
-        }
     }
     return nullptr;
 }

@@ -27,8 +27,8 @@ E EnumValue(const TLayoutValue& Value, const std::vector<std::pair<std::string, 
 // A colour: a named colour (clBtnFace, clWindowText, ...) or an integer 0x00BBGGRR.
 TColor ColorValue(const TLayoutValue& Value);
 
-// Font.Name, Font.Size, Font.Height, Font.Charset, Font.Color and Font.Style of a class whose
-// FontOf(Target) gives its font.
+// Font.Name, Font.Size, Font.Height, Font.Charset, Font.Color and Font.Style of a class T
+// whose Font() gives its font.
 template <class T>
 void AddFontProperties(std::map<std::string, TPropertySetter>& Properties) {
     auto font = [](TComponent& Target) -> TFont& { return static_cast<T&>(Target).Font(); };

@@ -250,12 +250,6 @@ TSpinEdit::TSpinEdit(TComponent* AOwner)
     SpinImpl(*this).Attach(*this);
 }
 
-TSpinEdit::~TSpinEdit() {
-    TSpinEditImpl& impl = SpinImpl(*this);
-    impl.spin = nullptr;
-    impl.repeat.stop();
-}
-
 int TSpinEdit::Value() const {
     return ParseInteger(SpinImpl(*this).field->text()).value_or(minValue_);
 }
@@ -268,11 +262,7 @@ void TSpinEdit::SetValue(int AValue) {
             AValue = maxValue_;
         }
     }
-    const QString text = QString::number(AValue);
-    QLineEdit& field = *SpinImpl(*this).field;
-    if (field.text() != text) {
-        field.setText(text);
-    }
+    SetText(std::to_string(AValue));
 }
 
 std::string TSpinEdit::Text() const {

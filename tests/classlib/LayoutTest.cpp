@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -118,14 +119,9 @@ TEST_P(BrokenLayoutTest, NamesTheResourceTheLineAndTheWord) {
 INSTANTIATE_TEST_SUITE_P(Table, BrokenLayoutTest, testing::ValuesIn(Broken),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Layout, BrokenLayout_LeavesNoForm) {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write("object TestForm1: TTestForm\n  object Label1: TLabel\n    Left = x'\n  end\nend\n");
-    file.close();
-    const std::string saved = TTestForm::LayoutResource;
-    TTestForm::LayoutResource = file.fileName().toStdString();
-
+// Creating a form from Resource fails with a layout error and leaves no form behind.
+void ExpectNoFormFrom(const std::string& Resource) {
+    const std::string saved = std::exchange(TTestForm::LayoutResource, Resource);
     TTestForm* form = nullptr;
     const int forms = Application->ComponentCount();
     EXPECT_THROW(Application->CreateForm(form), ELayoutError);
@@ -134,13 +130,16 @@ TEST(Layout, BrokenLayout_LeavesNoForm) {
     TTestForm::LayoutResource = saved;
 }
 
-TEST(Layout, MissingResource_IsAnError) {
-    const std::string saved = TTestForm::LayoutResource;
-    TTestForm::LayoutResource = ":/no/such.layout";
-    TTestForm* form = nullptr;
-    EXPECT_THROW(Application->CreateForm(form), ELayoutError);
-    EXPECT_EQ(form, nullptr);
-    TTestForm::LayoutResource = saved;
+TEST(Layout, BrokenLayout_LeavesNoForm) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write("object TestForm1: TTestForm\n  object Label1: TLabel\n    Left = x'\n  end\nend\n");
+    file.close();
+    ExpectNoFormFrom(file.fileName().toStdString());
+}
+
+TEST(Layout, MissingResource_LeavesNoForm) {
+    ExpectNoFormFrom(":/no/such.layout");
 }
 
 } // namespace
