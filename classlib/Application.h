@@ -2,17 +2,24 @@
 
 // The application: starts the platform, owns the forms, runs the event loop until the main form
 // is closed. The program is given no command line, and passes none on to the platform.
+// SIGTERM, SIGINT and SIGHUP close the main form as the window manager's close does, so that the
+// program ends the same orderly way, with exit code 0.
 
 #include "Component.h"
 
+#include <atomic>
+#include <memory>
+
 class TForm;
+class TEndSignals;
 
 class TApplication : public TComponent {
 public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the platform, unless a test has already done so.
+    // Starts the platform and takes over the signals that ask the process to end, unless a test
+    // has already started the platform.
     void Initialize();
 
     // Creates a form of class T owned by the application, loads its layout, assigns Reference,
@@ -44,9 +51,13 @@ public:
 private:
     void AdoptForm(std::unique_ptr<TForm> Form);
 
+    void EndRequested();
+
     TForm* mainForm_ = nullptr;
+    std::unique_ptr<TEndSignals> endSignals_;
     bool ownsPlatform_ = false;
-    bool running_ = false;
+    // Read by whichever thread calls exit(), while the GUI thread may be in the event loop.
+    std::atomic<bool> running_ = false;
 };
 
 extern TApplication* const Application;

@@ -1,9 +1,12 @@
 #include "Application.h"
 
+#include "EndSignals.h"
 #include "Form.h"
 
 #include <QApplication>
 #include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 TApplication theApplication;
@@ -14,6 +17,13 @@ TApplication* const Application = &theApplication;
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
+    if (running_) {
+        // Someone called exit() while the event loop still ran: the platform does that when the
+        // display goes away. The platform's own state is already being torn down by then, so
+        // neither the forms nor the platform can be taken down in order, and the timer's worker
+        // still runs. End at once, as a failure: there is nothing of ours to save.
+        _exit(EXIT_FAILURE);
+    }
     Finalize();
 }
 
@@ -28,6 +38,8 @@ void TApplication::Initialize() {
     ownsPlatform_ = true;
     // Closing the main form ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
+    endSignals_ = std::make_unique<TEndSignals>([this] { EndRequested(); });
+    endSignals_->Install();
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> Form) {
@@ -60,7 +72,15 @@ void TApplication::Finalize() {
     mainForm_ = nullptr;
     if (ownsPlatform_) {
         ownsPlatform_ = false;
+        endSignals_.reset();
         delete QCoreApplication::instance();
+    }
+}
+
+// Runs on the GUI thread, from the event loop, for a signal that asked the process to end.
+void TApplication::EndRequested() {
+    if (running_ && mainForm_) {
+        mainForm_->Close();
     }
 }
 

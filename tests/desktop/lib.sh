@@ -18,6 +18,8 @@ readonly DESK_FIELD_LEFT=16 DESK_FIELD_TOP=224 DESK_FIELD_W=73 DESK_FIELD_H=22
 readonly DESK_FIGURE_BOTTOM=200
 
 DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_RUNTIME=''
+# What the program is started through, if anything (a tool that sets its signals, say).
+DESK_LAUNCH=()
 WIN='' # the program's client window, once found
 
 fail() {
@@ -132,7 +134,7 @@ desk_start_program() {
     DESK_RUNTIME=$(mktemp -d) || fail "cannot create a runtime folder"
     chmod 700 "$DESK_RUNTIME"
     WIN=''
-    XDG_RUNTIME_DIR=$DESK_RUNTIME QT_QPA_PLATFORM=xcb "$DESK_PROGRAM" \
+    XDG_RUNTIME_DIR=$DESK_RUNTIME QT_QPA_PLATFORM=xcb "${DESK_LAUNCH[@]}" "$DESK_PROGRAM" \
         >"$DESK_ARTEFACTS/stdout.log" 2>"$DESK_ARTEFACTS/stderr.log" &
     DESK_APP_PID=$!
     if ! desk_wait_until 10000 desk_find_window; then
@@ -142,6 +144,30 @@ desk_start_program() {
             "managed windows: $(wmctrl -l 2>&1); named windows: $(xwininfo -root -tree 2>&1 | grep -c '"')" \
             "$(xwininfo -root -tree 2>&1 | grep -i -E 'quoltera|vantrel')"
     fi
+}
+
+# desk_wait_exit START_MS HANG_MS: waits for the program to end, without polling, and sets
+# DESK_RC to its exit status and DESK_EXIT_MS to the milliseconds from START_MS to its end. A
+# program that still runs after HANG_MS is killed, and DESK_RC is then "hang".
+desk_wait_exit() {
+    local start=$1 hang=$2 watchdog ended=''
+    sleep "$((hang / 1000)).$(printf '%03d' $((hang % 1000)))" &
+    watchdog=$!
+    wait -n -p ended "$DESK_APP_PID" "$watchdog"
+    DESK_RC=$?
+    now_ms
+    DESK_EXIT_MS=$((NOW - start))
+    if [ "$ended" = "$watchdog" ]; then
+        kill -KILL "$DESK_APP_PID" 2>/dev/null
+        wait "$DESK_APP_PID" 2>/dev/null
+        DESK_RC=hang
+    else
+        kill "$watchdog" 2>/dev/null
+        wait "$watchdog" 2>/dev/null
+    fi
+    DESK_APP_PID=''
+    rm -rf -- "$DESK_RUNTIME"
+    DESK_RUNTIME=''
 }
 
 # Sets the client area's screen position and size (CX CY CW CH), the frame extents (FL FR FT FB)
