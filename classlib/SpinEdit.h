@@ -2,7 +2,7 @@
 
 // A number field with up and down arrow buttons at its right edge. Its text is what the user
 // typed, so it may hold a number outside the bounds, or no number at all, until the field loses
-// the focus.
+// the focus; from then on it shows the value in effect, within the bounds.
 
 #include "Control.h"
 
@@ -12,16 +12,19 @@ class TSpinEdit : public TControl {
 public:
     explicit TSpinEdit(TComponent* AOwner);
 
-    // Reading parses the whole text as a 32-bit integer (an optional sign, then digits);
-    // any other text reads as MinValue. Reading applies no bounds.
+    // Reading parses the whole text as a 32-bit integer (an optional sign, then digits; a
+    // longer run of digits reads as the integer limit on its side); any other text reads as
+    // MinValue. Reading applies no bounds.
     int Value() const;
     // Brings AValue into MinValue..MaxValue (no bounds when the two are equal) and shows it.
     void SetValue(int AValue);
 
+    // Changing a bound brings a value on screen that lies outside the new bounds into them, as
+    // writing Value does.
     int MinValue() const { return minValue_; }
-    void SetMinValue(int AMinValue) { minValue_ = AMinValue; }
+    void SetMinValue(int AMinValue);
     int MaxValue() const { return maxValue_; }
-    void SetMaxValue(int AMaxValue) { maxValue_ = AMaxValue; }
+    void SetMaxValue(int AMaxValue);
     int Increment() const { return increment_; }
     void SetIncrement(int AIncrement) { increment_ = AIncrement; }
 
@@ -37,6 +40,7 @@ private:
     friend struct TSpinEditImpl;
     void Step(int Direction);
     void CheckBoundsOnExit();
+    void BoundShownValue();
     void TextChanged();
 
     int minValue_ = 0;

@@ -3,6 +3,7 @@
 #include "Beep.h"
 #include "ControlImpl.h"
 #include "LayoutProperties.h"
+#include "SpinText.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -16,64 +17,24 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <optional>
 
 namespace {
 
 constexpr int RepeatDelayMs = 400;
 constexpr int RepeatIntervalMs = 100;
 
-// The whole text as a 32-bit integer: an optional sign, then one or more ASCII digits.
-std::optional<int> ParseInteger(const QString& Text) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < Text.size() && (Text[i] == u'+' || Text[i] == u'-')) {
-        negative = Text[i] == u'-';
-        ++i;
-    }
-    if (i == Text.size()) {
-        return std::nullopt;
-    }
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<int>::max()} + 1;
-    std::int64_t magnitude = 0;
-    for (; i < Text.size(); ++i) {
-        const char16_t c = Text[i].unicode();
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        magnitude = magnitude * 10 + (c - u'0');
-        if (magnitude > limit) {
-            return std::nullopt; // also keeps a long run of digits from overflowing
-        }
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
+std::u16string_view View(const QString& Text) {
+    return {reinterpret_cast<const char16_t*>(Text.utf16()), static_cast<std::size_t>(Text.size())};
 }
 
-bool IsAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
-// What a typed key may put into the field. Keys that come with no text (arrows, Home, Delete,
-// Tab, ...) are not typing and are left alone; so are shortcuts such as Ctrl+C, whose text
-// is a letter on some platforms.
+// Keys that come with no text (arrows, Home, Delete, Tab, ...) are not typing and are left
+// alone; so are shortcuts such as Ctrl+C, whose text is a letter on some platforms.
 bool IsRefusedKey(const QKeyEvent& Event) {
-    if (Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter) {
-        return true;
-    }
-    if (Event.modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        return false;
-    }
     const QString text = Event.text();
-    if (text.isEmpty() || text == QLocale().decimalPoint()) {
-        return false;
-    }
-    return !std::all_of(text.begin(), text.end(), [](QChar c) {
-        return IsAsciiDigit(c) || c == u'+' || c == u'-' || c.category() == QChar::Other_Control;
-    });
+    return FilterSpinKey(View(text), Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter,
+                         Event.modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier |
+                                                        Qt::MetaModifier),
+                         View(QLocale().decimalPoint())) == TSpinKey::Refused;
 }
 
 // The text field. It hands the keys it does not type itself, and its loss of the focus, to
@@ -251,18 +212,28 @@ TSpinEdit::TSpinEdit(TComponent* AOwner)
 }
 
 int TSpinEdit::Value() const {
-    return ParseInteger(SpinImpl(*this).field->text()).value_or(minValue_);
+    return ReadSpinInteger(View(SpinImpl(*this).field->text())).value_or(minValue_);
+}
+
+void TSpinEdit::SetMinValue(int AMinValue) {
+    minValue_ = AMinValue;
+    BoundShownValue();
+}
+
+void TSpinEdit::SetMaxValue(int AMaxValue) {
+    maxValue_ = AMaxValue;
+    BoundShownValue();
+}
+
+void TSpinEdit::BoundShownValue() {
+    const int value = Value();
+    if (BoundSpinValue(value, minValue_, maxValue_) != value) {
+        SetValue(value);
+    }
 }
 
 void TSpinEdit::SetValue(int AValue) {
-    if (minValue_ != maxValue_) {
-        if (AValue < minValue_) {
-            AValue = minValue_;
-        } else if (AValue > maxValue_) {
-            AValue = maxValue_;
-        }
-    }
-    SetText(std::to_string(AValue));
+    SetText(std::to_string(BoundSpinValue(AValue, minValue_, maxValue_)));
 }
 
 std::string TSpinEdit::Text() const {
@@ -285,13 +256,10 @@ void TSpinEdit::Step(int Direction) {
 }
 
 void TSpinEdit::CheckBoundsOnExit() {
-    if (minValue_ == maxValue_) {
-        return;
-    }
-    const int value = Value();
-    if (value < minValue_ || value > maxValue_) {
-        SetValue(value);
-    }
+    // Whatever was typed, the user leaves the field showing the delay in effect.
+    const std::u16string shown =
+        SpinTextOnExit(View(SpinImpl(*this).field->text()), minValue_, maxValue_);
+    SetText(std::string(shown.begin(), shown.end()));
 }
 
 void TSpinEdit::TextChanged() {

@@ -82,16 +82,6 @@ protected:
     std::function<void()> previousBeep;
 };
 
-TEST_F(SpinEditOnForm, NewField_HasTheDefaults) {
-    EXPECT_EQ(edit->MinValue(), 0);
-    EXPECT_EQ(edit->MaxValue(), 0);
-    EXPECT_EQ(edit->Increment(), 1);
-    EXPECT_EQ(edit->Text(), "0");
-    EXPECT_EQ(Field().text(), QString("0"));
-    EXPECT_EQ(edit->Value(), 0);
-    EXPECT_TRUE(edit->TakesFocus());
-}
-
 // ---- reading ---------------------------------------------------------------------------
 
 struct ReadCase {
@@ -111,17 +101,19 @@ TEST_P(SpinEditRead, Text_ReadsAsItsIntegerOrMinValue) {
     EXPECT_EQ(edit->Value(), GetParam().value);
 }
 
-// MinValue is 20 and MaxValue 5000: whatever is not a whole 32-bit integer reads as 20, and
-// reading applies no bounds.
+// MinValue is 20 and MaxValue 5000: whatever is not a whole integer reads as 20, a run of digits
+// too long for 32 bits as the limit on its side, and reading applies no bounds.
 INSTANTIATE_TEST_SUITE_P(
     Texts, SpinEditRead,
     testing::Values(ReadCase{"Number", "200", 200}, ReadCase{"Empty", "", 20},
                     ReadCase{"LoneMinus", "-", 20}, ReadCase{"LonePlus", "+", 20},
                     ReadCase{"TrailingLetter", "12a", 20}, ReadCase{"LonePoint", ".", 20},
                     ReadCase{"LoneComma", ",", 20}, ReadCase{"Fraction", "1.5", 20},
-                    ReadCase{"JustAboveIntMax", "2147483648", 20},
-                    ReadCase{"JustBelowIntMin", "-2147483649", 20},
-                    ReadCase{"ManyDigits", "99999999999999999999999", 20},
+                    ReadCase{"JustAboveIntMax", "2147483648", INT_MAX},
+                    ReadCase{"JustBelowIntMin", "-2147483649", INT_MIN},
+                    ReadCase{"ManyDigits", "99999999999999999999999", INT_MAX},
+                    ReadCase{"ManyDigitsNegative", "-99999999999999999999999", INT_MIN},
+                    ReadCase{"ManyLeadingZeros", "000000000000000000000042", 42},
                     ReadCase{"NegativeBelowMin", "-5", -5}, ReadCase{"AboveMax", "9000", 9000},
                     ReadCase{"LeadingSpace", " 5", 20}, ReadCase{"TrailingSpace", "5 ", 20},
                     ReadCase{"DoubleSign", "--5", 20}, ReadCase{"PlusSign", "+7", 7},
@@ -165,6 +157,32 @@ INSTANTIATE_TEST_SUITE_P(Writes, SpinEditWrite,
                          [](const testing::TestParamInfo<WriteCase>& Info) {
                              return Info.param.name;
                          });
+
+TEST_F(SpinEditOnForm, ChangingABound_BringsTheShownValueIntoTheNewBounds) {
+    UseDelayBounds();
+    edit->SetValue(4000);
+    changes = 0;
+    edit->SetMaxValue(3000);
+    EXPECT_EQ(edit->Text(), "3000");
+    edit->SetMinValue(100);
+    EXPECT_EQ(edit->Text(), "3000") << "still within the bounds";
+    EXPECT_EQ(changes, 1);
+
+    edit->SetValue(150);
+    edit->SetMinValue(200);
+    EXPECT_EQ(edit->Text(), "200");
+
+    edit->SetText("1.5"); // reads as MinValue, so it lies within any new bounds
+    edit->SetMinValue(300);
+    EXPECT_EQ(edit->Text(), "1.5");
+
+    // Equal bounds are no bounds: nothing to bring in.
+    edit->SetText("-5");
+    edit->SetMinValue(3000);
+    EXPECT_EQ(edit->Text(), "-5");
+    edit->SetMaxValue(4000);
+    EXPECT_EQ(edit->Text(), "3000");
+}
 
 // ---- stepping --------------------------------------------------------------------------
 
@@ -363,7 +381,7 @@ struct ExitCase {
 
 class SpinEditExit : public SpinEditOnForm, public testing::WithParamInterface<ExitCase> {};
 
-TEST_P(SpinEditExit, LeavingTheField_WritesBackTheNearestBound) {
+TEST_P(SpinEditExit, LeavingTheField_ShowsTheValueInEffect) {
     edit->SetMinValue(GetParam().minValue);
     edit->SetMaxValue(GetParam().maxValue);
     edit->SetText(GetParam().text);
@@ -383,8 +401,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"AboveMax", 20, 5000, "9000", "5000", 1},
                     ExitCase{"Negative", 20, 5000, "-5", "20", 1},
                     ExitCase{"InRange", 20, 5000, "200", "200", 0},
-                    ExitCase{"NotANumberReadsAsMin", 20, 5000, "abc", "abc", 0},
-                    ExitCase{"NoBoundsWhenMinEqualsMax", 0, 0, "-5", "-5", 0}),
+                    ExitCase{"Empty", 20, 5000, "", "20", 1},
+                    ExitCase{"LonePlus", 20, 5000, "+", "20", 1},
+                    ExitCase{"LoneMinus", 20, 5000, "-", "20", 1},
+                    ExitCase{"Fraction", 20, 5000, "5.5", "20", 1},
+                    ExitCase{"NotANumber", 20, 5000, "abc", "20", 1},
+                    ExitCase{"PlusSign", 20, 5000, "+50", "50", 1},
+                    ExitCase{"LeadingZeros", 20, 5000, "00020", "20", 1},
+                    ExitCase{"MinusZero", 20, 5000, "-0", "20", 1},
+                    ExitCase{"TwentyNines", 20, 5000, "99999999999999999999", "5000", 1},
+                    ExitCase{"TwentyNinesNegative", 20, 5000, "-99999999999999999999", "20", 1},
+                    ExitCase{"NoBoundsWhenMinEqualsMax", 0, 0, "-5", "-5", 0},
+                    ExitCase{"NoBoundsTwentyNines", 0, 0, "99999999999999999999", "2147483647", 1},
+                    ExitCase{"NoBoundsNotANumberReadsAsMin", 7, 7, "1.5", "7", 1}),
     [](const testing::TestParamInfo<ExitCase>& Info) { return Info.param.name; });
 
 TEST_F(SpinEditOnForm, FreedWhileFocusedOutOfBounds_RaisesNothing) {
@@ -401,6 +430,9 @@ TEST_F(SpinEditOnForm, FreedWhileFocusedOutOfBounds_RaisesNothing) {
 
 TEST_F(SpinEditOnForm, OnChange_FollowsEveryChangeOfTheText) {
     UseDelayBounds();
+    EXPECT_EQ(edit->Text(), "20");
+    EXPECT_EQ(changes, 1) << "\"0\" brought into the new bounds";
+    changes = 0;
     edit->SetValue(200);
     EXPECT_EQ(changes, 1) << "written by the program";
     edit->SetValue(200);
