@@ -40,6 +40,12 @@ public:
     TFont& Font() { return font_; }
     const TFont& Font() const { return font_; }
 
+    // The window's icon: an image, or a folder of images of one picture at several sizes from
+    // which the desktop picks the size it shows. Throws std::invalid_argument, keeping the icon
+    // it had, when any file there is not an image or there is none.
+    const std::string& Icon() const { return icon_; }
+    void SetIcon(std::string AIcon);
+
     TPosition Position() const { return position_; }
     void SetPosition(TPosition APosition) { position_ = APosition; }
 
@@ -121,6 +127,7 @@ private:
     std::string className_;
     std::string layoutResource_;
     std::string caption_;
+    std::string icon_;
     TColor color_ = clBtnFace;
     TFont font_;
     TPosition position_ = TPosition::poDesigned;

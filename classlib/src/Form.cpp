@@ -8,8 +8,12 @@
 #include "LayoutProperties.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -111,6 +115,31 @@ TForm::~TForm() {
 void TForm::SetCaption(std::string ACaption) {
     caption_ = std::move(ACaption);
     impl_->Widget()->setWindowTitle(WindowTitle(caption_));
+}
+
+void TForm::SetIcon(std::string AIcon) {
+    const QString path = QString::fromStdString(AIcon);
+    QStringList files;
+    if (QFileInfo(path).isDir()) {
+        for (const QFileInfo& file : QDir(path).entryInfoList(QDir::Files, QDir::Name)) {
+            files << file.filePath();
+        }
+    } else {
+        files << path;
+    }
+    QIcon icon;
+    for (const QString& file : files) {
+        const QPixmap picture(file);
+        if (picture.isNull()) {
+            throw std::invalid_argument(file.toStdString() + " is not an image");
+        }
+        icon.addPixmap(picture);
+    }
+    if (icon.isNull()) {
+        throw std::invalid_argument(AIcon + " holds no image");
+    }
+    icon_ = std::move(AIcon);
+    impl_->Widget()->setWindowIcon(icon);
 }
 
 void TForm::SetColor(TColor AColor) {
@@ -303,6 +332,8 @@ const TClassRegistration registration{[] {
         {"PixelsPerInch", IntegerProperty(&TForm::SetPixelsPerInch)},
         {"Caption", [](TComponent& Target, const TLayoutValue& Value,
                        TForm&) { static_cast<TForm&>(Target).SetCaption(Value.AsString()); }},
+        {"Icon", [](TComponent& Target, const TLayoutValue& Value,
+                    TForm&) { static_cast<TForm&>(Target).SetIcon(Value.AsString()); }},
         {"Color", [](TComponent& Target, const TLayoutValue& Value,
                      TForm&) { static_cast<TForm&>(Target).SetColor(ColorValue(Value)); }},
         {"Position",

@@ -4,10 +4,17 @@
 #include "QtTestSupport.h"
 #include "TestForm.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -93,6 +100,69 @@ TEST_F(FormTest, FocusGoesToTheControlWithTheLowestTabOrder) {
         return edit->isAncestorOf(QApplication::focusWidget()) ||
                QApplication::focusWidget() == edit;
     }));
+}
+
+// The sizes of the window's icon, smallest first.
+std::vector<int> IconSizes(const TForm& Form) {
+    std::vector<int> sizes;
+    for (const QSize& size : Form.Impl().Widget()->windowIcon().availableSizes()) {
+        sizes.push_back(size.width());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+// A folder with square images of the given sizes (SIZE.png) and, when Stray is given, a file of
+// that name that is not an image.
+std::string IconFolder(const QTemporaryDir& Dir, const std::vector<int>& Sizes,
+                       const char* Stray = nullptr) {
+    for (const int size : Sizes) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::darkGreen);
+        image.save(Dir.filePath(QString("%1.png").arg(size)));
+    }
+    if (Stray) {
+        QFile file(Dir.filePath(Stray));
+        file.open(QIODevice::WriteOnly);
+        file.write("not a picture");
+    }
+    return Dir.path().toStdString();
+}
+
+TEST(FormIcon, FolderOfSizes_EverySizeReachesTheWindow) {
+    QTemporaryDir dir;
+    TForm form(nullptr, "TForm", "");
+    const std::string folder = IconFolder(dir, {48, 16, 32});
+    form.SetIcon(folder);
+    EXPECT_EQ(form.Icon(), folder);
+    EXPECT_EQ(IconSizes(form), (std::vector<int>{16, 32, 48}));
+
+    form.SetIcon(folder + "/32.png");
+    EXPECT_EQ(IconSizes(form), (std::vector<int>{32}));
+}
+
+TEST(FormIcon, NoImage_ThrowsAndKeepsTheIconItHad) {
+    QTemporaryDir good;
+    QTemporaryDir empty;
+    QTemporaryDir mixed;
+    const std::string kept = IconFolder(good, {16, 32});
+    const struct {
+        const char* name;
+        std::string path;
+    } bad[] = {
+        {"missing", kept + "/nowhere.png"},
+        {"empty folder", IconFolder(empty, {})},
+        {"folder with a stray file", IconFolder(mixed, {16}, "readme.txt")},
+        {"not an image", mixed.filePath("readme.txt").toStdString()},
+        {"no name", ""},
+    };
+    TForm form(nullptr, "TForm", "");
+    form.SetIcon(kept);
+    for (const auto& [name, path] : bad) {
+        EXPECT_THROW(form.SetIcon(path), std::invalid_argument) << name;
+        EXPECT_EQ(form.Icon(), kept) << name;
+        EXPECT_EQ(IconSizes(form), (std::vector<int>{16, 32})) << name;
+    }
 }
 
 } // namespace

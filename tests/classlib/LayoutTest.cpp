@@ -95,6 +95,7 @@ const BrokenLayout Broken[] = {
     {"TextAfterTheForm", "object F: TTestForm\nend\nend", 3, "end"},
     {"RootOfAnotherClass", "object F: TOtherForm\nend", 1, "TOtherForm"},
     {"NotCreatable", "object F: TTestForm\n  object Label1: TForm\n  end\nend", 2, "TForm"},
+    {"IconNotAnImage", "object F: TTestForm\n  Icon = 'nowhere.png'\nend", 2, "'nowhere.png'"},
     {"Empty", "\n\n", 2, ""},
 };
 
