@@ -36,6 +36,9 @@ void TApplication::Initialize() {
     static char* argv[] = {program_invocation_name, nullptr};
     new QApplication(argc, argv);
     ownsPlatform_ = true;
+    // The program's launcher is named after it. Under Wayland this name is the application id
+    // the windows carry, by which the compositor finds the launcher and with it the icon.
+    QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(program_invocation_short_name));
     // Closing the main form ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
     endSignals_ = std::make_unique<TEndSignals>([this] { EndRequested(); });
