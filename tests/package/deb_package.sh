@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# CPack builds a .deb whose dependencies name what the program needs at run time, the shared-library
+# scan's and the two it cannot see; its files are the installed tree; unpacked into a scratch root,
+# its program opens its window on a private X screen, dances and closes with exit code 0.
+#   deb_package.sh BUILD_DIR SCRATCH_DIR
+BUILD=${1:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR}
+SCRATCH=${2:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR}
+rm -rf -- "$SCRATCH"
+mkdir -p "$SCRATCH/artefacts"
+root=$SCRATCH/root
+source "$(dirname "$0")/../desktop/lib.sh" "$root/usr/bin/quoltera" "$SCRATCH/artefacts"
+for tool in cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils; do
+    command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:}); scripts/deps installs it"
+done
+
+cpack --config "$BUILD/CPackConfig.cmake" -B "$SCRATCH/cpack" >"$SCRATCH/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$SCRATCH/cpack.log")"
+debs=("$SCRATCH"/cpack/*.deb)
+[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+note "package: $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quoltera ] || fail "the package is called \"$(field Package)\""
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "the package is for \"$(field Architecture)\""
+depends=$(field Depends)
+note "Depends: $depends"
+# Each dependency's name, without its version; every one must be a package this machine has
+# installed (the program runs here), so a misspelt name cannot pass.
+names=$(tr ',' '\n' <<<"$depends" | sed 's/(.*)//; s/|.*//; s/ //g' | grep .)
+for needed in qt6-qpa-plugins fonts-dejavu-core libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
+    grep -qx "$needed" <<<"$names" || fail "the package does not depend on $needed: $depends"
+done
+for name in $names; do
+    dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' ||
+        fail "the dependency $name is no package installed here"
+done
+
+listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' | sort)
+expected="usr/bin/quoltera
+usr/share/applications/quoltera.desktop
+usr/share/doc/quoltera/copyright
+usr/share/icons/hicolor/scalable/apps/quoltera.svg
+usr/share/metainfo/org.example.quoltera.metainfo.xml"
+for size in 16 22 24 32 48 64 128 256; do expected+=$'\n'"usr/share/icons/hicolor/${size}x$size/apps/quoltera.png"; done
+[ "$listed" = "$(sort <<<"$expected")" ] ||
+    fail "the package's files differ from the expected ones:"$'\n'"$(diff <(sort <<<"$expected") <(echo "$listed"))"
+
+dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack the package"
+! readelf -d "$root/usr/bin/quoltera" | grep -q -E 'RPATH|RUNPATH' ||
+    fail "the packaged program looks for libraries in: $(readelf -d "$root/usr/bin/quoltera" | grep -E 'RPATH|RUNPATH')"
+
+desk_require_tools
+desk_start_screen
+desk_start_program
+# Until the first tick the figure's label shows its "X"; the first frame replaces it.
+desk_record "$DESK_ARTEFACTS/samples.txt" "$(desk_figure_region)" 2 5000
+read -r changes _ < <(desk_pace "$DESK_ARTEFACTS/samples.txt")
+[ "$changes" -ge 2 ] || fail "the unpacked program's figure changed $changes times in 5 s, expected its first frames"
+desk_shot dancing
+now_ms
+wmctrl -i -c "$WIN" || fail "wmctrl could not close the window"
+desk_wait_exit "$NOW" 5000
+[ "$DESK_RC" = 0 ] || fail "the unpacked program ended with exit code $DESK_RC after its window was closed"
+[ ! -s "$DESK_ARTEFACTS/stderr.log" ] || fail "the unpacked program wrote to stderr: $(head -c 2000 "$DESK_ARTEFACTS/stderr.log")"
+note "PASS: the unpacked program danced ($changes changes) and closed with exit code 0"
