@@ -53,6 +53,11 @@ protected:
     // Marks this component and everything it owns as being destroyed.
     void BeginDestroy();
 
+    // Told, on every other component its owner holds, just before Component is destroyed: a
+    // component that keeps pointers to its siblings lets go of that one here, before a new
+    // component can be made at the same address.
+    virtual void ComponentFreeing(TComponent& /*Component*/) {}
+
     // Frees the owned components that `which` selects (all when it is empty), newest first.
     void DestroyComponents(const std::function<bool(const TComponent&)>& which = {});
 
@@ -61,6 +66,8 @@ protected:
     void DoEvent(const TNotifyEvent& Event);
 
 private:
+    void NotifyFreeing(TComponent& Component);
+
     TComponent* owner_ = nullptr;
     std::string name_;
     std::vector<std::unique_ptr<TComponent>> components_;

@@ -6,7 +6,6 @@
 #include "Layout.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
@@ -78,21 +77,19 @@ void TFormResizer::Rescale() {
     const TOuterSize now{form_->Width(), form_->Height()};
     const bool atRecordedSize =
         now.Width == recordedSize_.Width && now.Height == recordedSize_.Height;
-    // A control freed since the recording is no longer among the form's components; only the
-    // ones still there are touched.
-    std::unordered_set<const TComponent*> present;
-    for (int i = 0; i < form_->ComponentCount(); ++i) {
-        present.insert(form_->Components(i));
-    }
     for (const TRecordedControl& recorded : controls_) {
-        if (!present.contains(recorded.Control)) {
-            continue;
-        }
         if (auto place = ScaleControl(recorded.Record, recordedSize_, now)) {
             Place(*recorded.Control, *place, atRecordedSize);
         }
     }
     DoEvent(OnPostResize);
+}
+
+void TFormResizer::ComponentFreeing(TComponent& Component) {
+    // A control made later may get the freed one's address: it must not inherit its record.
+    std::erase_if(controls_, [&Component](const TRecordedControl& recorded) {
+        return recorded.Control == &Component;
+    });
 }
 
 void TFormResizer::Place(TControl& Control, const TScaledControl& Where, bool AtRecordedSize) {

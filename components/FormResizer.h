@@ -49,9 +49,12 @@ public:
     // layout is recorded.
     void Rescale();
 
+protected:
+    void ComponentFreeing(TComponent& Component) override;
+
 private:
     struct TRecordedControl {
-        TControl* Control; // compared only, until found among the form's controls again
+        TControl* Control; // its record goes with it when it is freed
         TControlRecord Record;
     };
 

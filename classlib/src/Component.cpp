@@ -32,7 +32,14 @@ void TComponent::Free() {
     // Take it out of the list first, so that nothing finds it half-destroyed there.
     std::unique_ptr<TComponent> self = std::move(*it);
     siblings.erase(it);
+    owner_->NotifyFreeing(*self);
     self.reset();
+}
+
+void TComponent::NotifyFreeing(TComponent& Component) {
+    for (const auto& owned : components_) {
+        owned->ComponentFreeing(Component);
+    }
 }
 
 void TComponent::BeginDestroy() {
@@ -55,6 +62,7 @@ void TComponent::DestroyComponents(const std::function<bool(const TComponent&)>&
         }
         std::unique_ptr<TComponent> owned = std::move(components_[i]);
         components_.erase(components_.begin() + static_cast<std::ptrdiff_t>(i));
+        NotifyFreeing(*owned);
         owned.reset();
     }
 }

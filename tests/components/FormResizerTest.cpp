@@ -8,8 +8,11 @@
 #include "QtTestSupport.h"
 #include "SpinEdit.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -247,11 +250,40 @@ TEST_F(FormResizerTest, ControlFillingTheForm_LeftToTheForm) {
     EXPECT_EQ(Of(*filler), (Snapshot{0, 0, form->ClientWidth(), form->ClientHeight(), font}));
 }
 
-TEST_F(FormResizerTest, ControlFreedAfterRecording_OthersStillScale) {
+// A label that always lives in the same storage, so that the one made after another is freed
+// gets the freed one's address, as an allocator may hand it out again (and, under
+// AddressSanitizer's quarantine, would not).
+class TSameAddressLabel : public TLabel {
+public:
+    using TLabel::TLabel;
+    static void* operator new(std::size_t Size) {
+        if (Size > sizeof(storage)) {
+            throw std::bad_alloc();
+        }
+        return storage;
+    }
+    static void operator delete(void*) {}
+
+private:
+    alignas(std::max_align_t) static inline std::byte storage[4096];
+};
+
+TEST_F(FormResizerTest, ControlFreedAfterRecording_ItsRecordGoesWithIt) {
+    auto* freed = TComponent::Create<TSameAddressLabel>(*form);
+    freed->SetAutoSize(false);
+    freed->SetBounds(16, 100, 73, 22);
     Record();
+    const auto freedAt = reinterpret_cast<std::uintptr_t>(freed);
+    freed->Free();
     spin->Free();
     spin = nullptr;
-    ResizeTo({164, 598});
+
+    auto* newcomer = TComponent::Create<TSameAddressLabel>(*form);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(newcomer), freedAt);
+    newcomer->SetAutoSize(false);
+    newcomer->SetBounds(100, 10, 30, 30);
+    ResizeTo({328, 598});
+    EXPECT_EQ(Of(*newcomer), (Snapshot{100, 10, 30, 30, 8})) << "not recorded, so left alone";
     EXPECT_EQ(figure->Font().Size(), 72);
     EXPECT_EQ(caption->Top(), 416);
 }
