@@ -61,7 +61,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A layout that cannot be read: names the resource, the line and the offending word.
+// A layout that cannot be read: names the resource, the line and the offending word. Line is 0
+// for a problem with the resource as a whole, such as one that does not exist.
 class ELayoutError : public std::runtime_error {
 public:
     ELayoutError(const std::string& Resource, int Line, const std::string& Word,
@@ -92,6 +93,10 @@ void RegisterClass(TClassInfo Info);
 const TClassInfo* FindClass(const std::string& Name);
 // Finds a property of a class or of the classes it inherits from; nullptr when there is none.
 const TPropertySetter* FindProperty(const std::string& ClassName, const std::string& Property);
+// What a layout can name, for pointing at the nearest to a name that is not known: the classes
+// it can create, and the properties of a class and of the classes it inherits from.
+std::vector<std::string> CreatableClassNames();
+std::vector<std::string> PropertyNames(const std::string& ClassName);
 
 struct TClassRegistration {
     explicit TClassRegistration(TClassInfo Info) { RegisterClass(std::move(Info)); }

@@ -235,8 +235,12 @@ void TForm::Close() {
 
 void TForm::LoadLayout() {
     QFile file(QString::fromStdString(layoutResource_));
+    if (!file.exists()) {
+        throw ELayoutError(layoutResource_, 0, "", "there is no such layout resource");
+    }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw ELayoutError(layoutResource_, 0, layoutResource_, "cannot be opened");
+        throw ELayoutError(layoutResource_, 0, "",
+                           "cannot be read: " + file.errorString().toStdString());
     }
     const QByteArray text = file.readAll();
     ReadLayout(*this, layoutResource_, text.toStdString());

@@ -83,10 +83,30 @@ const std::vector<std::string>& TLayoutValue::AsSet() const {
 
 // ---- errors ------------------------------------------------------------------------------
 
+namespace {
+
+// resource:line: 'word': problem. A string value is shown as written, already in its quotes;
+// an error of the whole resource has no line, one at the end of the text no word.
+std::string Describe(const std::string& Resource, int Line, const std::string& Word,
+                     const std::string& Problem) {
+    std::string message = Resource;
+    if (Line > 0) {
+        message += ":" + std::to_string(Line);
+    }
+    message += ": ";
+    if (!Word.empty()) {
+        const bool quoted = Word.front() == '\'' || Word.front() == '#';
+        message += (quoted ? Word : "'" + Word + "'") + ": ";
+    }
+    return message + Problem;
+}
+
+} // namespace
+
 ELayoutError::ELayoutError(const std::string& Resource, int Line, const std::string& Word,
                            const std::string& Problem)
-    : std::runtime_error(Resource + ":" + std::to_string(Line) + ": '" + Word + "': " + Problem),
-      resource_(Resource), line_(Line), word_(Word) {}
+    : std::runtime_error(Describe(Resource, Line, Word, Problem)), resource_(Resource), line_(Line),
+      word_(Word) {}
 
 // ---- the class registry ------------------------------------------------------------------
 
@@ -114,6 +134,26 @@ const TPropertySetter* FindProperty(const std::string& ClassName, const std::str
         }
     }
     return nullptr;
+}
+
+std::vector<std::string> CreatableClassNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, info] : Registry()) {
+        if (info.Create) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> PropertyNames(const std::string& ClassName) {
+    std::vector<std::string> names;
+    for (const TClassInfo* info = FindClass(ClassName); info; info = FindClass(info->Parent)) {
+        for (const auto& [name, setter] : info->Properties) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 TNotifyEvent BindHandler(TForm& Form, const TLayoutValue& Value) {

@@ -5,6 +5,7 @@
 #include "Form.h"
 #include "Layout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <set>
@@ -129,18 +130,53 @@ TLayoutValue ParseSet(const std::string& Text) {
     }
     std::vector<std::string> items;
     const std::string inner = Trim(Text.substr(1, Text.size() - 2));
-    if (!inner.empty()) {
-        std::stringstream stream(inner);
-        std::string item;
-        while (std::getline(stream, item, ',')) {
-            item = Trim(item);
-            if (!IsIdentifier(item)) {
-                throw ELayoutValue("expected names separated by commas in the set");
-            }
-            items.push_back(item);
+    // Every comma stands between two names: "[fsBold,]" is a mistake, not a set of one.
+    for (std::size_t start = 0; !inner.empty() && start <= inner.size();) {
+        const auto comma = inner.find(',', start);
+        const std::string item =
+            Trim(inner.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (!IsIdentifier(item)) {
+            throw ELayoutValue(item.empty() ? "a name is missing between the commas of the set"
+                                            : "expected names separated by commas in the set");
         }
+        items.push_back(item);
+        start = comma == std::string::npos ? inner.size() + 1 : comma + 1;
     }
     return TLayoutValue::Set(std::move(items));
+}
+
+// The number of single-character edits that turn one name into the other, letter case aside.
+std::size_t EditDistance(const std::string& A, const std::string& B) {
+    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    std::vector<std::size_t> previous(B.size() + 1);
+    std::vector<std::size_t> current(B.size() + 1);
+    for (std::size_t j = 0; j <= B.size(); ++j) {
+        previous[j] = j;
+    }
+    for (std::size_t i = 1; i <= A.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= B.size(); ++j) {
+            const std::size_t substitution =
+                previous[j - 1] + (lower(A[i - 1]) == lower(B[j - 1]) ? 0 : 1);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+        }
+        std::swap(previous, current);
+    }
+    return previous[B.size()];
+}
+
+// "; the nearest known one is X", or nothing when nothing is known.
+std::string Nearest(const std::string& Name, const std::vector<std::string>& Known) {
+    const std::string* nearest = nullptr;
+    std::size_t best = 0;
+    for (const std::string& candidate : Known) {
+        const std::size_t distance = EditDistance(Name, candidate);
+        if (!nearest || distance < best) {
+            nearest = &candidate;
+            best = distance;
+        }
+    }
+    return nearest ? "; the nearest known one is " + *nearest : std::string();
 }
 
 TLayoutValue ParseValue(const std::string& Text) {
@@ -236,9 +272,16 @@ private:
             open_.push_back({&form_, "TForm", name, line_});
             return;
         }
+        // Only a form holds other objects: nothing else here can show a control, and a
+        // component inside another would silently become the form's.
+        const TOpenObject& parent = open_.back();
+        if (parent.component != &form_) {
+            Fail(name, "is inside " + parent.name + ", a " + parent.className +
+                           ", which cannot hold other objects; only the form can");
+        }
         const TClassInfo* info = FindClass(className);
         if (!info) {
-            Fail(className, "unknown class");
+            Fail(className, "unknown class" + Nearest(className, CreatableClassNames()));
         }
         if (!info->Create) {
             Fail(className, "cannot be created from a layout");
@@ -282,7 +325,8 @@ private:
         const TOpenObject& target = open_.back();
         const TPropertySetter* setter = FindProperty(target.className, property);
         if (!setter) {
-            Fail(property, "unknown property of " + target.className);
+            Fail(property, "unknown property of " + target.className +
+                               Nearest(property, PropertyNames(target.className)));
         }
         try {
             (*setter)(*target.component, ParseValue(valueText), form_);

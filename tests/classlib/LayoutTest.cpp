@@ -4,6 +4,7 @@
 #include "TestForm.h"
 
 #include <QTemporaryFile>
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -68,13 +69,39 @@ struct BrokenLayout {
     const char* text;
     int line;
     const char* word;
+    const char* message = nullptr; // when given, the whole message
 };
 
 const BrokenLayout Broken[] = {
-    {"UnknownClass", "object F: TTestForm\n  object Label1: TButton\n  end\nend", 2, "TButton"},
-    {"UnknownProperty", "object F: TTestForm\n  Wobble = 1\nend", 2, "Wobble"},
+    {"UnknownClass", "object F: TTestForm\n  object Label1: TLabl\n  end\nend", 2, "TLabl",
+     "broken.layout:2: 'TLabl': unknown class; the nearest known one is TLabel"},
+    {"UnknownProperty", "object F: TTestForm\n  Captoin = 'x'\nend", 2, "Captoin",
+     "broken.layout:2: 'Captoin': unknown property of TForm; the nearest known one is Caption"},
+    {"UnknownPropertyOfControl",
+     "object F: TTestForm\n  object Label1: TLabel\n    autosize = False\n  end\nend", 3,
+     "autosize",
+     "broken.layout:3: 'autosize': unknown property of TLabel; the nearest known one is AutoSize"},
     {"UnknownNestedProperty", "object F: TTestForm\n  Font.Wobble = 1\nend", 2, "Font.Wobble"},
-    {"StringForInteger", "object F: TTestForm\n  Width = 'wide'\nend", 2, "'wide'"},
+    {"StringForInteger", "object F: TTestForm\n  Width = 'wide'\nend", 2, "'wide'",
+     "broken.layout:2: 'wide': Width: expected an integer"},
+    {"HexWithoutDigits", "object F: TTestForm\n  Width = $\nend", 2, "$"},
+    {"HexNotHex", "object F: TTestForm\n  Width = $G0\nend", 2, "$G0"},
+    {"CharacterCodeTooBig", "object F: TTestForm\n  Caption = 'a'#256\nend", 2, "'a'#256"},
+    {"CharacterCodeMissing", "object F: TTestForm\n  Caption = 'a'#\nend", 2, "'a'#"},
+    {"TrailingCommaInSet", "object F: TTestForm\n  Font.Style = [fsBold,]\nend", 2, "[fsBold,]"},
+    {"LeadingCommaInSet", "object F: TTestForm\n  Font.Style = [,fsBold]\nend", 2, "[,fsBold]"},
+    {"DoubleCommaInSet", "object F: TTestForm\n  Font.Style = [fsBold,,fsItalic]\nend", 2,
+     "[fsBold,,fsItalic]"},
+    {"ObjectInsideALabel",
+     "object F: TTestForm\n  object Label1: TLabel\n    object Label2: TLabel\n    end\n  "
+     "end\nend",
+     3, "Label2",
+     "broken.layout:3: 'Label2': is inside Label1, a TLabel, which cannot hold other objects; "
+     "only the form can"},
+    {"ObjectInsideASpinEdit",
+     "object F: TTestForm\n  object Edit1: TSpinEdit\n    object Label1: TLabel\n    end\n  "
+     "end\nend",
+     3, "Label1"},
     {"IntegerTooBig", "object F: TTestForm\n  Width = 99999999999\nend", 2, "99999999999"},
     {"UnknownIdentifier", "object F: TTestForm\n  Position = poNowhere\nend", 2, "poNowhere"},
     {"UnknownSetItem", "object F: TTestForm\n  Font.Style = [fsBold, fsWobbly]\nend", 2,
@@ -96,7 +123,7 @@ const BrokenLayout Broken[] = {
     {"RootOfAnotherClass", "object F: TOtherForm\nend", 1, "TOtherForm"},
     {"NotCreatable", "object F: TTestForm\n  object Label1: TForm\n  end\nend", 2, "TForm"},
     {"IconNotAnImage", "object F: TTestForm\n  Icon = 'nowhere.png'\nend", 2, "'nowhere.png'"},
-    {"Empty", "\n\n", 2, ""},
+    {"Empty", "\n\n", 2, "", "broken.layout:2: there is no object"},
 };
 
 class BrokenLayoutTest : public testing::TestWithParam<BrokenLayout> {};
@@ -114,21 +141,32 @@ TEST_P(BrokenLayoutTest, NamesTheResourceTheLineAndTheWord) {
         const std::string message = error.what();
         EXPECT_NE(message.find("broken.layout:" + std::to_string(broken.line)), std::string::npos)
             << message;
+        if (broken.message) {
+            EXPECT_EQ(message, broken.message);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenLayoutTest, testing::ValuesIn(Broken),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Creating a form from Resource fails with a layout error and leaves no form behind.
-void ExpectNoFormFrom(const std::string& Resource) {
+// Creating a form from Resource fails with a layout error and leaves no form behind; returns
+// the error's message.
+std::string ExpectNoFormFrom(const std::string& Resource) {
     const std::string saved = std::exchange(TTestForm::LayoutResource, Resource);
     TTestForm* form = nullptr;
     const int forms = Application->ComponentCount();
-    EXPECT_THROW(Application->CreateForm(form), ELayoutError);
+    std::string message;
+    try {
+        Application->CreateForm(form);
+        ADD_FAILURE() << "no error";
+    } catch (const ELayoutError& error) {
+        message = error.what();
+    }
     EXPECT_EQ(form, nullptr);
     EXPECT_EQ(Application->ComponentCount(), forms);
     TTestForm::LayoutResource = saved;
+    return message;
 }
 
 TEST(Layout, BrokenLayout_LeavesNoForm) {
@@ -139,8 +177,49 @@ TEST(Layout, BrokenLayout_LeavesNoForm) {
     ExpectNoFormFrom(file.fileName().toStdString());
 }
 
-TEST(Layout, MissingResource_LeavesNoForm) {
-    ExpectNoFormFrom(":/no/such.layout");
+TEST(Layout, MissingResource_LeavesNoFormAndSaysSo) {
+    EXPECT_EQ(ExpectNoFormFrom(":/no/such.layout"),
+              ":/no/such.layout: there is no such layout resource");
+}
+
+// A one-object layout whose Label1 has the given property line.
+std::string LabelWith(const std::string& Line) {
+    return "object F: TTestForm\n  object Label1: TLabel\n    AutoSize = False\n    " + Line +
+           "\n  end\nend\n";
+}
+
+TEST(Layout, Values_IntegersStringsAndSetsReadAsWritten) {
+    const std::pair<const char*, int> integers[] = {
+        {"164", 164}, {"-7", -7}, {"$A4", 164}, {"$a4", 164}, {"-$10", -16}, {"$7FFFFFFF", INT_MAX},
+    };
+    for (const auto& [text, expected] : integers) {
+        TTestForm form(nullptr);
+        ReadLayout(form, "values.layout", LabelWith(std::string("Left = ") + text));
+        EXPECT_EQ(form.Label1->Left(), expected) << text;
+    }
+    const std::pair<const char*, std::string> strings[] = {
+        {"'plain'", "plain"},         {"''", ""},
+        {"'It''s'", "It's"},          {"'one'#13'two'", "one\rtwo"},
+        {"'caf'#233", "caf\xC3\xA9"}, // character codes are Latin-1, kept as UTF-8
+        {"#65#66'C'", "ABC"},         {"#233", "\xC3\xA9"},
+    };
+    for (const auto& [text, expected] : strings) {
+        TTestForm form(nullptr);
+        ReadLayout(form, "values.layout", LabelWith(std::string("Caption = ") + text));
+        EXPECT_EQ(form.Label1->Caption(), expected) << text;
+    }
+    const std::pair<const char*, TFontStyles> sets[] = {
+        {"[]", 0},
+        {"[ ]", 0},
+        {"[fsItalic]", fsItalic},
+        {"[fsBold, fsUnderline]", fsBold | fsUnderline},
+        {"[ fsBold ,fsStrikeOut ]", fsBold | fsStrikeOut},
+    };
+    for (const auto& [text, expected] : sets) {
+        TTestForm form(nullptr);
+        ReadLayout(form, "values.layout", LabelWith(std::string("Font.Style = ") + text));
+        EXPECT_EQ(form.Label1->Font().Style(), expected) << text;
+    }
 }
 
 } // namespace

@@ -535,7 +535,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadTimerProperty{"UnknownPriority", "ThreadPriority = tpUrgent", "tpUrgent",
                                       "tpTimeCritical"},
                     TBadTimerProperty{"PriorityAsNumber", "ThreadPriority = 3", "3", "priority"},
-                    TBadTimerProperty{"EnabledNotBoolean", "Enabled = 1", "1", "True"}),
+                    TBadTimerProperty{"EnabledNotBoolean", "Enabled = 1", "1", "True"},
+                    TBadTimerProperty{"ObjectInsideTheTimer", "object Label1: TLabel\n    end",
+                                      "Label1", "cannot hold other objects"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
