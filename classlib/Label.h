@@ -21,10 +21,22 @@ public:
     // Sizes the label to its text now, keeping its left and top.
     void AdjustBounds();
 
+    // The control this label is the caption of: screen readers name that control by the
+    // label's caption. Nothing changes on screen. Null when none is set, or once that control
+    // is gone.
+    TControl* FocusControl() const;
+    void SetFocusControl(TControl* AFocusControl);
+
+    // What a screen reader says of the label besides its text, e.g. what a picture drawn with
+    // characters shows. Nothing changes on screen.
+    std::string AccessibleDescription() const;
+    void SetAccessibleDescription(const std::string& ADescription);
+
 protected:
     void FontChanged() override;
 
 private:
     std::string caption_;
     bool autoSize_ = true;
+    TControl* focusControl_ = nullptr; // valid while the label's widget still knows it
 };

@@ -126,5 +126,10 @@ TPropertySetter EventProperty(TNotifyEvent T::*Event) {
     };
 }
 
+// For a property that names another component of the form, which may come later in the layout:
+// Resolve runs once every object of the layout has been read (at once when no layout is being
+// read). An ELayoutValue it throws is reported at the property's line, as a setter's is.
+void ResolveAfterReading(std::function<void()> Resolve);
+
 // Reads Text, the layout description called Resource, into Form.
 void ReadLayout(TForm& Form, const std::string& Resource, const std::string& Text);

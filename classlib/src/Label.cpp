@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include "ControlImpl.h"
+#include "Form.h"
 #include "LayoutProperties.h"
 
 #include <QFontMetrics>
@@ -65,6 +66,23 @@ void TLabel::AdjustBounds() {
     SetBounds(Left(), Top(), size.width(), size.height());
 }
 
+TControl* TLabel::FocusControl() const {
+    return LabelWidget(*this).buddy() ? focusControl_ : nullptr;
+}
+
+void TLabel::SetFocusControl(TControl* AFocusControl) {
+    focusControl_ = AFocusControl;
+    LabelWidget(*this).setBuddy(AFocusControl ? AFocusControl->Impl().Widget() : nullptr);
+}
+
+std::string TLabel::AccessibleDescription() const {
+    return LabelWidget(*this).accessibleDescription().toStdString();
+}
+
+void TLabel::SetAccessibleDescription(const std::string& ADescription) {
+    LabelWidget(*this).setAccessibleDescription(QString::fromStdString(ADescription));
+}
+
 void TLabel::FontChanged() {
     if (autoSize_) {
         AdjustBounds();
@@ -72,6 +90,18 @@ void TLabel::FontChanged() {
 }
 
 namespace {
+
+TControl* FindControl(const TForm& Form, const std::string& Name) {
+    for (int i = 0; i < Form.ComponentCount(); ++i) {
+        if (Form.Components(i)->Name() == Name) {
+            if (auto* control = dynamic_cast<TControl*>(Form.Components(i))) {
+                return control;
+            }
+            throw ELayoutValue(Name + " is not a control");
+        }
+    }
+    throw ELayoutValue("the form has no control " + Name);
+}
 
 const TClassRegistration registration{TClassInfo{
     "TLabel",
@@ -81,6 +111,17 @@ const TClassRegistration registration{TClassInfo{
         {"Caption", [](TComponent& Target, const TLayoutValue& Value,
                        TForm&) { static_cast<TLabel&>(Target).SetCaption(Value.AsString()); }},
         {"AutoSize", BooleanProperty(&TLabel::SetAutoSize)},
+        {"FocusControl",
+         [](TComponent& Target, const TLayoutValue& Value, TForm& Form) {
+             // The control may come later in the layout than its label.
+             ResolveAfterReading([&Target, &Form, name = Value.AsIdentifier()] {
+                 static_cast<TLabel&>(Target).SetFocusControl(FindControl(Form, name));
+             });
+         }},
+        {"AccessibleDescription",
+         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
+             static_cast<TLabel&>(Target).SetAccessibleDescription(Value.AsString());
+         }},
     }}};
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -199,11 +200,32 @@ TLayoutValue ParseValue(const std::string& Text) {
     throw ELayoutValue("expected an integer, a 'string', a name or a [set]");
 }
 
+class TLayoutReader;
+
+// The reader at work on this thread, for ResolveAfterReading.
+thread_local TLayoutReader* currentReader = nullptr;
+
 class TLayoutReader {
 public:
     TLayoutReader(TForm& Form, const std::string& Resource) : form_(Form), resource_(Resource) {}
 
     void Read(const std::string& Text) {
+        TLayoutReader* const outer = std::exchange(currentReader, this);
+        try {
+            ReadLines(Text);
+        } catch (...) {
+            currentReader = outer;
+            throw;
+        }
+        currentReader = outer;
+    }
+
+    void Defer(std::function<void()> Resolve) {
+        deferred_.push_back({std::move(Resolve), line_, property_, valueText_});
+    }
+
+private:
+    void ReadLines(const std::string& Text) {
         std::stringstream stream(Text);
         std::string raw;
         while (std::getline(stream, raw)) {
@@ -231,9 +253,22 @@ public:
         if (!rootClosed_) {
             Fail(line_, "", "there is no object");
         }
+        for (const TDeferred& deferred : deferred_) {
+            try {
+                deferred.resolve();
+            } catch (const std::exception& error) {
+                Fail(deferred.line, deferred.valueText, deferred.property + ": " + error.what());
+            }
+        }
     }
 
-private:
+    struct TDeferred {
+        std::function<void()> resolve;
+        int line;
+        std::string property;
+        std::string valueText;
+    };
+
     struct TOpenObject {
         TComponent* component;
         std::string className; // whose properties apply
@@ -328,6 +363,8 @@ private:
             Fail(property, "unknown property of " + target.className +
                                Nearest(property, PropertyNames(target.className)));
         }
+        property_ = property;
+        valueText_ = valueText;
         try {
             (*setter)(*target.component, ParseValue(valueText), form_);
         } catch (const std::exception& error) {
@@ -341,9 +378,20 @@ private:
     bool rootClosed_ = false;
     std::vector<TOpenObject> open_;
     std::set<std::string> names_;
+    std::string property_; // the property being set, and its value as written
+    std::string valueText_;
+    std::vector<TDeferred> deferred_;
 };
 
 } // namespace
+
+void ResolveAfterReading(std::function<void()> Resolve) {
+    if (currentReader) {
+        currentReader->Defer(std::move(Resolve));
+    } else {
+        Resolve();
+    }
+}
 
 void ReadLayout(TForm& Form, const std::string& Resource, const std::string& Text) {
     TLayoutReader(Form, Resource).Read(Text);

@@ -2,7 +2,9 @@
 
 #include "ControlImpl.h"
 #include "Form.h"
+#include "SpinEdit.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -88,6 +90,39 @@ TEST_F(LabelOnForm, AngleBrackets_AreDrawnAsText) {
     EXPECT_TRUE(anyInked(0, third)) << "no '<' drawn";
     EXPECT_TRUE(anyInked(third, 2 * third)) << "no 'o' drawn";
     EXPECT_TRUE(anyInked(2 * third, inked.size())) << "no '>' drawn";
+}
+
+TEST_F(LabelOnForm, FocusControl_NamesTheControlForScreenReadersAndIsForgottenWithIt) {
+    auto* edit = TComponent::Create<TSpinEdit>(*form);
+    label->SetCaption("Delay (ms):");
+    const QPixmap before = Widget().grab();
+    label->SetFocusControl(edit);
+    EXPECT_EQ(label->FocusControl(), edit);
+    EXPECT_EQ(Widget().buddy(), edit->Impl().Widget());
+    EXPECT_EQ(Widget().grab().toImage(), before.toImage()) << "nothing changes on screen";
+
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit->Impl().Widget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Name), QString("Delay (ms):"));
+    const auto labelledBy = field->relations(QAccessible::Label);
+    ASSERT_EQ(labelledBy.size(), 1);
+    EXPECT_EQ(labelledBy.front().first->object(), &Widget());
+
+    edit->Free();
+    EXPECT_EQ(label->FocusControl(), nullptr);
+    label->SetFocusControl(nullptr);
+    EXPECT_EQ(Widget().buddy(), nullptr);
+}
+
+TEST_F(LabelOnForm, AccessibleDescription_GoesWithTheTextToScreenReaders) {
+    label->SetCaption(" o \r^|\\\r /\\");
+    label->SetAccessibleDescription("dancing figure");
+    EXPECT_EQ(label->AccessibleDescription(), "dancing figure");
+    QAccessibleInterface* figure = QAccessible::queryAccessibleInterface(&Widget());
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->role(), QAccessible::StaticText);
+    EXPECT_EQ(figure->text(QAccessible::Name), QString(" o \n^|\\\n /\\"));
+    EXPECT_EQ(figure->text(QAccessible::Description), QString("dancing figure"));
 }
 
 } // namespace

@@ -123,8 +123,25 @@ const BrokenLayout Broken[] = {
     {"RootOfAnotherClass", "object F: TOtherForm\nend", 1, "TOtherForm"},
     {"NotCreatable", "object F: TTestForm\n  object Label1: TForm\n  end\nend", 2, "TForm"},
     {"IconNotAnImage", "object F: TTestForm\n  Icon = 'nowhere.png'\nend", 2, "'nowhere.png'"},
+    {"UnknownFocusControl",
+     "object F: TTestForm\n  object Label1: TLabel\n    FocusControl = Nowhere\n  end\nend", 3,
+     "Nowhere", "broken.layout:3: 'Nowhere': FocusControl: the form has no control Nowhere"},
     {"Empty", "\n\n", 2, "", "broken.layout:2: there is no object"},
 };
+
+TEST(Layout, FocusControl_MayNameAControlFurtherDown) {
+    TTestForm form(nullptr);
+    ReadLayout(form, "forward.layout",
+               "object F: TTestForm\n"
+               "  object Label1: TLabel\n"
+               "    FocusControl = Edit1\n"
+               "  end\n"
+               "  object Edit1: TSpinEdit\n"
+               "  end\n"
+               "end\n");
+    ASSERT_NE(form.Label1, nullptr);
+    EXPECT_EQ(form.Label1->FocusControl(), form.Edit1);
+}
 
 class BrokenLayoutTest : public testing::TestWithParam<BrokenLayout> {};
 
