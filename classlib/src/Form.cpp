@@ -7,6 +7,7 @@
 #include "Layout.h"
 #include "LayoutProperties.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,20 @@
 
 // ---- the platform's side -----------------------------------------------------------------
 
+namespace {
+
+// To a screen reader a form's window is a frame, named by its caption; a plain top-level widget
+// would be announced as a mere filler.
+QAccessibleInterface* FormAccessible(const QString&, QObject* Object) {
+    auto* widget = dynamic_cast<TFormWidget*>(Object);
+    return widget ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
+}
+
+} // namespace
+
 TFormWidget::TFormWidget(TForm& Form) : form_(Form) {
+    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
+    (void)accessible;
     setAutoFillBackground(true);
 }
 

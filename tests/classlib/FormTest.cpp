@@ -4,6 +4,7 @@
 #include "QtTestSupport.h"
 #include "TestForm.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -163,6 +164,15 @@ TEST(FormIcon, NoImage_ThrowsAndKeepsTheIconItHad) {
         EXPECT_EQ(form.Icon(), kept) << name;
         EXPECT_EQ(IconSizes(form), (std::vector<int>{16, 32})) << name;
     }
+}
+
+TEST_F(FormTest, Window_IsAFrameToScreenReadersNamedByItsCaption) {
+    TForm form(nullptr, "TForm", "");
+    form.SetCaption("Vantrel dancing Quoltera...");
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.Impl().Widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QString("Vantrel dancing Quoltera..."));
 }
 
 } // namespace
