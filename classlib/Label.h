@@ -5,7 +5,9 @@
 
 #include "Control.h"
 
+#include <map>
 #include <string>
+#include <utility>
 
 class TLabel : public TControl {
 public:
@@ -39,4 +41,7 @@ private:
     std::string caption_;
     bool autoSize_ = true;
     TControl* focusControl_ = nullptr; // valid while the label's widget still knows it
+    // Width and height of captions already measured in the current font. Laying a text out
+    // afresh costs about 0.1 ms, on every tick for a label that cycles through a few captions.
+    std::map<std::string, std::pair<int, int>> measured_;
 };

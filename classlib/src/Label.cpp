@@ -28,6 +28,8 @@ std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner) {
     return std::make_unique<TControlImpl>(std::move(label));
 }
 
+constexpr std::size_t MeasuredLimit = 64;
+
 QLabel& LabelWidget(const TLabel& Label) {
     return static_cast<QLabel&>(*Label.Impl().Widget());
 }
@@ -60,10 +62,17 @@ void TLabel::SetAutoSize(bool AAutoSize) {
 }
 
 void TLabel::AdjustBounds() {
-    const QFontMetrics metrics(LabelWidget(*this).font());
-    const QString text = DisplayText(caption_);
-    const QSize size = text.isEmpty() ? QSize(0, metrics.height()) : metrics.size(0, text);
-    SetBounds(Left(), Top(), size.width(), size.height());
+    auto known = measured_.find(caption_);
+    if (known == measured_.end()) {
+        if (measured_.size() >= MeasuredLimit) {
+            measured_.clear(); // a label whose captions never repeat keeps no history
+        }
+        const QFontMetrics metrics(LabelWidget(*this).font());
+        const QString text = DisplayText(caption_);
+        const QSize size = text.isEmpty() ? QSize(0, metrics.height()) : metrics.size(0, text);
+        known = measured_.emplace(caption_, std::pair(size.width(), size.height())).first;
+    }
+    SetBounds(Left(), Top(), known->second.first, known->second.second);
 }
 
 TControl* TLabel::FocusControl() const {
@@ -84,6 +93,7 @@ void TLabel::SetAccessibleDescription(const std::string& ADescription) {
 }
 
 void TLabel::FontChanged() {
+    measured_.clear();
     if (autoSize_) {
         AdjustBounds();
     }

@@ -64,6 +64,16 @@ TEST_F(LabelOnForm, BiggerFont_MakesAnAutoSizedLabelBigger) {
     EXPECT_GT(label->Height(), height);
 }
 
+TEST_F(LabelOnForm, CaptionComingBackAfterAFontChange_IsSizedInTheNewFont) {
+    label->SetCaption("abc");
+    label->SetCaption("X");
+    label->Font().SetSize(72);
+    label->SetCaption("abc");
+    const QSize size = QFontMetrics(Widget().font()).size(0, "abc");
+    EXPECT_EQ(label->Width(), size.width());
+    EXPECT_EQ(label->Height(), size.height());
+}
+
 TEST_F(LabelOnForm, AutoSizeOff_KeepsTheBoundsItWasGiven) {
     label->SetAutoSize(false);
     label->SetBounds(5, 6, 7, 8);
