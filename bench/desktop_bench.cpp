@@ -1,0 +1,468 @@
+// The real program measured from outside, as the X server and the window manager see it, beside
+// a bare Qt window with one label measured the same way. Run on an X display with a window
+// manager (scripts/bench gives it a private one):
+//
+//   desktop_bench --ours PROGRAM --bare PROGRAM [--rounds N] [--resizes N] [--json FILE]
+//
+// Each round starts both programs in turn. For ours it times, from the moment the process is
+// started, the first frame of the dance on screen: the first repaint after which the figure's
+// area holds more than one line of ink (before it, the label shows a one-line "X"). Each run is
+// then closed through the window manager (_NET_CLOSE_WINDOW, as a click on the title bar's close
+// button asks), timing the close until the process has ended, whose peak resident memory the
+// kernel reports at that moment. Last, one more run of ours is resized back and forth through
+// the window manager, timing each request until the window's first repaint at the new size (the
+// X server's damage report on the window). The medians go to the table and the JSON file.
+
+#include "Figures.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+double Milliseconds(TClock::duration Duration) {
+    return std::chrono::duration<double, std::milli>(Duration).count();
+}
+
+// A window may vanish between finding it and asking about it; that is no error here.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+class TDisplay {
+public:
+    TDisplay() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) {
+            throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+        }
+        int error = 0;
+        if (!XDamageQueryExtension(display_, &damageEvent_, &error)) {
+            throw std::runtime_error("the X server has no DAMAGE extension");
+        }
+        XSetErrorHandler(IgnoreXErrors);
+        root_ = DefaultRootWindow(display_);
+        clientList_ = XInternAtom(display_, "_NET_CLIENT_LIST", False);
+        pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+        closeAtom_ = XInternAtom(display_, "_NET_CLOSE_WINDOW", False);
+    }
+    ~TDisplay() { XCloseDisplay(display_); }
+    TDisplay(const TDisplay&) = delete;
+    TDisplay& operator=(const TDisplay&) = delete;
+
+    Display* Get() const { return display_; }
+    int DamageNotifyType() const { return damageEvent_ + XDamageNotify; }
+
+    // The managed window of process Pid, once the window manager lists it.
+    std::optional<Window> FindWindowOf(pid_t Pid) const {
+        for (const unsigned long window : Longs(root_, clientList_, XA_WINDOW)) {
+            const std::vector<unsigned long> pid = Longs(window, pidAtom_, XA_CARDINAL);
+            if (!pid.empty() && static_cast<pid_t>(pid[0]) == Pid) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Asks the window manager to close Window, as its close button does.
+    void RequestClose(Window Target) const {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = Target;
+        event.xclient.message_type = closeAtom_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = 2; // from a pager, which a window manager always obeys
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(display_);
+    }
+
+    // Waits up to Timeout for an X event; true when one is queued.
+    bool WaitEvent(milliseconds Timeout) const {
+        if (XPending(display_)) {
+            return true;
+        }
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(Timeout.count()));
+        return XPending(display_) > 0;
+    }
+
+private:
+    std::vector<unsigned long> Longs(Window Owner, Atom Property, Atom Type) const {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(display_, Owner, Property, 0, 4096, False, Type, &actualType,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            if (format == 32) {
+                const auto* longs = reinterpret_cast<const unsigned long*>(data);
+                values.assign(longs, longs + count);
+            }
+            XFree(data);
+        }
+        return values;
+    }
+
+    Display* display_;
+    int damageEvent_ = 0;
+    Window root_ = None;
+    Atom clientList_ = None;
+    Atom pidAtom_ = None;
+    Atom closeAtom_ = None;
+};
+
+// What the figure's area (the top FigureRows of the window) shows. Most of it is background
+// once painted (a window not yet painted may be black all over); then its dark pixels span
+// about 35 rows for the one-line "X" at the window's first size, and about 150 for the three
+// lines of every frame of the dance.
+constexpr int FigureRows = 170;
+constexpr int FigureSpan = 90;
+
+enum class TFigure { Unknown, OneLine, DanceFrame };
+
+TFigure FigureOn(Display* X, Window Target) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(X, Target, &attributes)) {
+        return TFigure::Unknown;
+    }
+    const int height = std::min(attributes.height, FigureRows);
+    XImage* image = XGetImage(X, Target, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) {
+        return TFigure::Unknown;
+    }
+    int first = -1;
+    int last = -1;
+    long dark = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const unsigned long sum =
+                ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
+            if (sum < 3 * 100) {
+                ++dark;
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+    }
+    XDestroyImage(image);
+    const long area = static_cast<long>(attributes.width) * height;
+    if (first < 0 || dark * 4 >= area) {
+        return TFigure::Unknown;
+    }
+    return last - first + 1 > FigureSpan ? TFigure::DanceFrame : TFigure::OneLine;
+}
+
+// One started program, ended and reaped on every way out.
+class TRun {
+public:
+    explicit TRun(const std::string& Program) {
+        char* argv[] = {const_cast<char*>(Program.c_str()), nullptr};
+        started_ = TClock::now();
+        if (posix_spawn(&pid_, Program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+            throw std::runtime_error("cannot start " + Program);
+        }
+        pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    }
+    ~TRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (pidfd_ >= 0) {
+            close(pidfd_);
+        }
+    }
+    TRun(const TRun&) = delete;
+    TRun& operator=(const TRun&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    TClock::time_point Started() const { return started_; }
+
+    struct TEnd {
+        TClock::time_point at;
+        int status;
+        long maxRssKiB;
+    };
+
+    // Waits up to Timeout for the process to end; nothing if it still runs.
+    std::optional<TEnd> WaitEnd(milliseconds Timeout) {
+        pollfd fd{pidfd_, POLLIN, 0};
+        if (pidfd_ < 0 || poll(&fd, 1, static_cast<int>(Timeout.count())) != 1) {
+            return std::nullopt;
+        }
+        const TClock::time_point at = TClock::now();
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid_, &status, 0, &usage) != pid_) {
+            return std::nullopt;
+        }
+        pid_ = -1;
+        return TEnd{at, status, usage.ru_maxrss};
+    }
+
+private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    TClock::time_point started_;
+};
+
+Window AwaitWindow(const TDisplay& X, const TRun& Run) {
+    const TClock::time_point deadline = TClock::now() + std::chrono::seconds(10);
+    while (TClock::now() < deadline) {
+        if (const auto window = X.FindWindowOf(Run.Pid())) {
+            return *window;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    throw std::runtime_error("no window of process " + std::to_string(Run.Pid()) + " in 10 s");
+}
+
+// From the start of the process to the first repaint that shows a frame of the dance. A window
+// just mapped may still show what was on screen before it, a frame of an earlier run say, so
+// a frame counts only after the program's own one-line "X" was seen.
+double FirstFrameMs(const TDisplay& X, const TRun& Run, Window Target) {
+    Display* const display = X.Get();
+    const Damage damage = XDamageCreate(display, Target, XDamageReportNonEmpty);
+    const TClock::time_point deadline = TClock::now() + std::chrono::seconds(10);
+    double result = -1;
+    bool sawOneLine = false;
+    while (result < 0 && TClock::now() < deadline) {
+        if (!X.WaitEvent(milliseconds(100))) {
+            continue;
+        }
+        const TClock::time_point at = TClock::now();
+        bool damaged = false;
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            damaged = damaged || event.type == X.DamageNotifyType();
+        }
+        XDamageSubtract(display, damage, None, None);
+        if (!damaged) {
+            continue;
+        }
+        const TFigure figure = FigureOn(display, Target);
+        if (figure == TFigure::OneLine) {
+            sawOneLine = true;
+        } else if (figure == TFigure::DanceFrame && sawOneLine) {
+            result = Milliseconds(at - Run.Started());
+        }
+    }
+    XDamageDestroy(display, damage);
+    XSync(display, False);
+    if (result < 0) {
+        throw std::runtime_error("no frame of the dance on screen within 10 s");
+    }
+    return result;
+}
+
+struct TClosed {
+    double ms;
+    double rssMiB;
+};
+
+TClosed CloseAndWait(const TDisplay& X, TRun& Run, Window Target, const std::string& What) {
+    const TClock::time_point asked = TClock::now();
+    X.RequestClose(Target);
+    const auto end = Run.WaitEnd(milliseconds(5000));
+    if (!end) {
+        throw std::runtime_error(What + " did not end within 5 s of the close");
+    }
+    if (!WIFEXITED(end->status) || WEXITSTATUS(end->status) != 0) {
+        throw std::runtime_error(What + " did not exit with 0 after the close");
+    }
+    return {Milliseconds(end->at - asked), static_cast<double>(end->maxRssKiB) / 1024};
+}
+
+// Each request through the window manager, until the window's first repaint at the new size.
+std::vector<double> ResizeRepaints(const TDisplay& X, Window Target, int Count) {
+    Display* const display = X.Get();
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, Target, &attributes);
+    const int sizes[2][2] = {{attributes.width * 3 / 2, attributes.height * 3 / 2},
+                             {attributes.width, attributes.height}};
+    XSelectInput(display, Target, StructureNotifyMask);
+    const Damage damage = XDamageCreate(display, Target, XDamageReportNonEmpty);
+    std::vector<double> times;
+    for (int i = 0; i < Count; ++i) {
+        const int width = sizes[i % 2][0];
+        const int height = sizes[i % 2][1];
+        const TClock::time_point asked = TClock::now();
+        XResizeWindow(display, Target, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XFlush(display);
+        bool resized = false;
+        std::optional<TClock::time_point> repainted;
+        while (!repainted && X.WaitEvent(milliseconds(1000))) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ConfigureNotify && event.xconfigure.window == Target) {
+                resized = event.xconfigure.width == width && event.xconfigure.height == height;
+            } else if (event.type == X.DamageNotifyType()) {
+                // Damage before the new size comes from the server's own handling of the resize.
+                XDamageSubtract(display, damage, None, None);
+                if (resized) {
+                    repainted = TClock::now();
+                }
+            }
+        }
+        if (!repainted) {
+            throw std::runtime_error("no repaint within 1 s of resize " + std::to_string(i + 1) +
+                                     " to " + std::to_string(width) + "x" + std::to_string(height));
+        }
+        times.push_back(Milliseconds(*repainted - asked));
+        // Let the rest of this repaint land before the next request.
+        // The rest of this repaint lands before the next request: wait for 20 ms without any.
+        while (X.WaitEvent(milliseconds(20))) {
+            XEvent event;
+            XNextEvent(display, &event);
+            XDamageSubtract(display, damage, None, None);
+        }
+    }
+    XDamageDestroy(display, damage);
+    XSelectInput(display, Target, NoEventMask);
+    XSync(display, False);
+    return times;
+}
+
+struct TOptions {
+    std::string ours;
+    std::string bare;
+    int rounds = 5;
+    int resizes = 300;
+    std::string json;
+};
+
+// How long each program runs before it is closed, counted from its start.
+constexpr milliseconds Lifetime{2000};
+
+int Measure(const TOptions& Options) {
+    TDisplay x;
+    std::vector<double> firstFrame, closeOurs, closeBare, rssOurs, rssBare;
+    for (int round = 0; round < Options.rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (round + turn) % 2 == 0;
+            TRun run(ours ? Options.ours : Options.bare);
+            const Window window = AwaitWindow(x, run);
+            if (ours) {
+                firstFrame.push_back(FirstFrameMs(x, run, window));
+            }
+            std::this_thread::sleep_until(run.Started() + Lifetime);
+            const TClosed closed = CloseAndWait(x, run, window, ours ? "ours" : "the bare window");
+            (ours ? closeOurs : closeBare).push_back(closed.ms);
+            (ours ? rssOurs : rssBare).push_back(closed.rssMiB);
+        }
+        std::fprintf(stderr, "\rdesktop_bench: round %d of %d", round + 1, Options.rounds);
+    }
+    std::fputc('\n', stderr);
+
+    std::vector<double> resizes;
+    if (Options.resizes > 0) {
+        TRun run(Options.ours);
+        const Window window = AwaitWindow(x, run);
+        FirstFrameMs(x, run, window);
+        std::this_thread::sleep_for(milliseconds(500)); // framed and settled
+        resizes = ResizeRepaints(x, window, Options.resizes);
+        CloseAndWait(x, run, window, "ours");
+    }
+
+    bench::TFigures figures;
+    figures.Set("rss_mib.ours", bench::Median(rssOurs));
+    figures.Set("rss_mib.bare_qt", bench::Median(rssBare));
+    figures.Set("first_frame_ms.ours", bench::Median(firstFrame));
+    figures.Set("close_to_exit_ms.ours", bench::Median(closeOurs));
+    figures.Set("close_to_exit_ms.bare_qt", bench::Median(closeBare));
+    const auto row = [](const char* What, const std::vector<double>& Sample, const char* Unit) {
+        std::printf("%-28s median %8.2f %-4s min %8.2f  max %8.2f  (%zu runs)\n", What,
+                    bench::Median(Sample), Unit, *std::min_element(Sample.begin(), Sample.end()),
+                    *std::max_element(Sample.begin(), Sample.end()), Sample.size());
+    };
+    row("peak RSS, ours", rssOurs, "MiB");
+    row("peak RSS, bare Qt window", rssBare, "MiB");
+    row("start to first frame, ours", firstFrame, "ms");
+    row("close to exit, ours", closeOurs, "ms");
+    row("close to exit, bare Qt", closeBare, "ms");
+    if (!resizes.empty()) {
+        figures.Set("resize_repaint_ms.median", bench::Median(resizes));
+        std::printf("%-28s median %8.2f ms   p95 %8.2f  max %8.2f  (%zu resizes)\n",
+                    "resize to repaint, ours", bench::Median(resizes),
+                    bench::Quantile(resizes, 0.95),
+                    *std::max_element(resizes.begin(), resizes.end()), resizes.size());
+    }
+    if (!Options.json.empty()) {
+        figures.Write(Options.json);
+    }
+    return 0;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: desktop_bench --ours PROGRAM --bare PROGRAM [--rounds N] "
+                         "[--resizes N] [--json FILE]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        TOptions options;
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (i + 1 >= argc) {
+                return Usage();
+            }
+            const std::string value = argv[++i];
+            if (arg == "--ours") {
+                options.ours = value;
+            } else if (arg == "--bare") {
+                options.bare = value;
+            } else if (arg == "--rounds") {
+                options.rounds = std::stoi(value);
+            } else if (arg == "--resizes") {
+                options.resizes = std::stoi(value);
+            } else if (arg == "--json") {
+                options.json = value;
+            } else {
+                return Usage();
+            }
+        }
+        if (options.ours.empty() || options.bare.empty() || options.rounds < 1 ||
+            options.resizes < 0) {
+            return Usage();
+        }
+        return Measure(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "desktop_bench: %s\n", error.what());
+        return 1;
+    }
+}

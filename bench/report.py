@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""Merges the benchmarks' figures into one JSON file, prints them as a table beside the goals,
+and plots the period-error distributions of the three tick sources.
+
+usage: report.py OUT_DIR PART.json... --samples SAMPLES.txt
+Writes OUT_DIR/latest.json and OUT_DIR/period_error.png.
+"""
+
+import json
+import sys
+from pathlib import Path
+
+DELAYS = ("20", "200")
+SOURCES = ("ours", "qtimer", "floor")
+TICK_FIGURES = ("median_us", "p95_us", "p99_us", "max_us", "early")
+
+KEYS = (
+    [f"tick.{d}.{s}.{f}" for d in DELAYS for s in SOURCES for f in TICK_FIGURES]
+    + [f"cpu_percent.{c}.{s}" for c in ("20", "200", "disabled") for s in ("ours", "qtimer")]
+    + [
+        "idle_wakeups_10s",
+        "rss_mib.ours",
+        "rss_mib.bare_qt",
+        "first_frame_ms.ours",
+        "close_to_exit_ms.ours",
+        "close_to_exit_ms.bare_qt",
+        "rescale_us.median",
+        "resize_repaint_ms.median",
+    ]
+)
+
+
+def goals(f):
+    """Each goal as (what, figure as text, bound as text, met)."""
+    rows = []
+    for d in DELAYS:
+        ours, peer, floor = (f[f"tick.{d}.{s}.median_us"] for s in SOURCES)
+        bound = min(floor + 50, 0.5 * peer)
+        rows.append((f"tick median at {d} ms", f"{ours:.0f} us",
+                     f"<= {bound:.0f} us (floor {floor:.0f} + 50, peer {peer:.0f} x 0.5)",
+                     ours <= bound))
+        ours95, peer95 = f[f"tick.{d}.ours.p95_us"], f[f"tick.{d}.qtimer.p95_us"]
+        rows.append((f"tick p95 at {d} ms", f"{ours95:.0f} us",
+                     f"<= {0.6 * peer95:.0f} us (peer {peer95:.0f} x 0.6)", ours95 <= 0.6 * peer95))
+        early = f[f"tick.{d}.ours.early"]
+        rows.append((f"periods shorter than {d} ms", f"{early:.0f}", "0", early == 0))
+        cpu, cpu_peer = f[f"cpu_percent.{d}.ours"], f[f"cpu_percent.{d}.qtimer"]
+        rows.append((f"CPU at {d} ms", f"{cpu:.2f} %", f"<= {1.1 * cpu_peer:.2f} % (peer x 1.1)",
+                     cpu <= 1.1 * cpu_peer))
+    wake = f["idle_wakeups_10s"]
+    rows.append(("wake-ups of a disabled timer in 10 s", f"{wake:.0f}", "0", wake == 0))
+    rss, rss_bare = f["rss_mib.ours"], f["rss_mib.bare_qt"]
+    rows.append(("peak RSS", f"{rss:.1f} MiB", f"<= {1.1 * rss_bare:.1f} MiB (bare x 1.1)",
+                 rss <= 1.1 * rss_bare))
+    first = f["first_frame_ms.ours"]
+    rows.append(("start to first frame", f"{first:.0f} ms", "<= 280 ms (delay 200 + 80)",
+                 first <= 280))
+    close, close_bare = f["close_to_exit_ms.ours"], f["close_to_exit_ms.bare_qt"]
+    bound = min(25, 1.2 * close_bare)
+    rows.append(("close to exit", f"{close:.1f} ms",
+                 f"<= {bound:.1f} ms (bare {close_bare:.1f} x 1.2, at most 25)", close <= bound))
+    rescale = f["rescale_us.median"]
+    rows.append(("rescale handler, median", f"{rescale:.0f} us", "<= 200 us", rescale <= 200))
+    repaint = f["resize_repaint_ms.median"]
+    rows.append(("resize to repaint, median", f"{repaint:.1f} ms", "<= 6 ms", repaint <= 6))
+    return rows
+
+
+def print_table(f):
+    print("Tick precision: period minus delay, us (early: periods shorter than the delay)")
+    print(f"{'delay':>6} {'source':<8} {'median':>8} {'p95':>8} {'p99':>8} {'max':>8} {'early':>6}")
+    for d in DELAYS:
+        for s in SOURCES:
+            v = [f[f"tick.{d}.{s}.{x}"] for x in TICK_FIGURES]
+            print(f"{d + ' ms':>6} {s:<8} {v[0]:8.0f} {v[1]:8.0f} {v[2]:8.0f} {v[3]:8.0f} {v[4]:6.0f}")
+    print()
+    print(f"{'CPU, % of one core':<22} {'ours':>8} {'qtimer':>8}")
+    for c in ("20", "200", "disabled"):
+        label = "timer off" if c == "disabled" else f"at {c} ms"
+        print(f"{label:<22} {f[f'cpu_percent.{c}.ours']:8.2f} {f[f'cpu_percent.{c}.qtimer']:8.2f}")
+    print()
+    print(f"{'goal':<38} {'figure':>10}  {'bound':<48} result")
+    for what, figure, bound, met in goals(f):
+        print(f"{what:<38} {figure:>10}  {bound:<48} {'met' if met else 'MISSED'}")
+
+
+def plot(samples_path, png_path):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    errors = {}
+    for line in Path(samples_path).read_text().split("\n"):
+        if line.strip():
+            source, delay, error = line.split()
+            errors.setdefault((delay, source), []).append(float(error))
+
+    colours = {"ours": "tab:blue", "qtimer": "tab:orange", "floor": "tab:gray"}
+    names = {"ours": "TThreadedTimer", "qtimer": "QTimer (precise, single-shot)",
+             "floor": "clock_nanosleep (floor)"}
+    fig, axes = plt.subplots(1, 2, figsize=(11, 4.2), sharey=True)
+    for axis, delay in zip(axes, DELAYS):
+        lowest = 0.0  # an early period, should there be one, stays in view
+        for source in SOURCES:
+            values = sorted(errors.get((delay, source), []))
+            if not values:
+                continue
+            lowest = min(lowest, values[0])
+            fractions = [(i + 1) / len(values) for i in range(len(values))]
+            axis.step(values, fractions, where="post", color=colours[source],
+                      label=f"{names[source]} (n={len(values)})")
+        axis.set_xscale("symlog", linthresh=10)
+        axis.set_xlim(left=lowest)
+        axis.set_title(f"delay {delay} ms")
+        axis.set_xlabel("period minus delay (us, log scale above 10)")
+        axis.grid(True, which="both", alpha=0.3)
+    axes[0].set_ylabel("fraction of periods at most this late")
+    axes[0].legend(loc="lower right", fontsize=8)
+    fig.suptitle("Period error of three tick sources, interleaved in one run")
+    fig.tight_layout()
+    fig.savefig(png_path, dpi=90)
+
+
+def main(argv):
+    if len(argv) < 4 or "--samples" not in argv:
+        sys.exit(__doc__)
+    out = Path(argv[1])
+    at = argv.index("--samples")
+    parts, samples = argv[2:at], argv[at + 1]
+    figures = {}
+    for part in parts:
+        figures.update(json.loads(Path(part).read_text()))
+    missing = [k for k in KEYS if k not in figures]
+    extra = [k for k in figures if k not in KEYS]
+    if missing or extra:
+        sys.exit(f"report.py: missing figures {missing}, unexpected figures {extra}")
+    latest = {k: figures[k] for k in KEYS}
+    (out / "latest.json").write_text(json.dumps(latest, indent=2) + "\n")
+    print_table(latest)
+    plot(samples, out / "period_error.png")
+    print(f"\nwrote {out / 'latest.json'} and {out / 'period_error.png'}")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
