@@ -364,7 +364,7 @@ struct TOptions {
 };
 
 // How long each program runs before it is closed, counted from its start.
-constexpr milliseconds Lifetime{2000};
+constexpr milliseconds Lifetime{1500};
 
 int Measure(const TOptions& Options) {
     TDisplay x;
