@@ -1,8 +1,9 @@
 #pragma once
 
-// A number field with up and down arrow buttons at its right edge. Its text is what the user
-// typed, so it may hold a number outside the bounds, or no number at all, until the field loses
-// the focus; from then on it shows the value in effect, within the bounds.
+// A number field with up and down arrows at its right edge, as the platform draws a spin box;
+// the arrows, the Up and Down keys and the mouse wheel step it by Increment. Its text is what the
+// user typed, so it may hold a number outside the bounds, or no number at all, until the field
+// loses the focus; from then on it shows the value in effect, within the bounds.
 
 #include "Control.h"
 
@@ -37,8 +38,10 @@ public:
     TNotifyEvent OnChange;
 
 private:
-    friend struct TSpinEditImpl;
-    void Step(int Direction);
+    friend class TSpinBox;
+    // The value Steps increments away from the one shown, within the bounds.
+    int SteppedValue(int Steps) const;
+    void Step(int Steps);
     void CheckBoundsOnExit();
     void BoundShownValue();
     void TextChanged();

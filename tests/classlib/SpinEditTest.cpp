@@ -4,10 +4,13 @@
 #include "ControlImpl.h"
 #include "Form.h"
 #include "FormImpl.h"
+#include "Label.h"
 #include "Layout.h"
 #include "QtTestSupport.h"
+#include "SpinBox.h"
 
-#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -57,22 +60,36 @@ protected:
     void ShowForm() {
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form->Impl().Widget()));
-        ASSERT_TRUE(WaitUntil([&] { return Field().hasFocus(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Box().hasFocus(); }));
     }
 
-    static QLineEdit& Field(const TSpinEdit& Spin) {
-        auto* field = Spin.Impl().Widget()->findChild<QLineEdit*>();
-        EXPECT_NE(field, nullptr);
-        return *field;
+    // The spin box takes the keys, the wheel and the clicks on its arrows; its text field
+    // shows the text.
+    static TSpinBox& Box(const TSpinEdit& Spin) {
+        return static_cast<TSpinBox&>(*Spin.Impl().Widget());
     }
-    QLineEdit& Field() const { return Field(*edit); }
-    QAbstractButton& Button(const char* Name) const {
-        auto* button = edit->Impl().Widget()->findChild<QAbstractButton*>(Name);
-        EXPECT_NE(button, nullptr) << Name;
-        return *button;
+    TSpinBox& Box() const { return Box(*edit); }
+    QLineEdit& Field() const { return *Box().Field(); }
+    QPoint Arrow(int Direction) const {
+        return Box()
+            .ArrowRect(Direction > 0 ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown)
+            .center();
     }
-    QAbstractButton& Up() const { return Button("UpButton"); }
-    QAbstractButton& Down() const { return Button("DownButton"); }
+    void ClickArrow(int Direction) {
+        QTest::mouseClick(&Box(), Qt::LeftButton, {}, Arrow(Direction));
+    }
+    // One notch of a mouse wheel over the field, up (1) or down (-1).
+    void TurnWheel(int Direction) {
+        const QPoint at = Box().rect().center();
+        QWheelEvent wheel(at, Box().mapToGlobal(at), QPoint(), QPoint(0, 120 * Direction),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&Box(), &wheel);
+    }
+    void MoveHeldMouse(const QPoint& To) {
+        QMouseEvent move(QEvent::MouseMove, To, Box().mapToGlobal(To), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&Box(), &move);
+    }
 
     std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr, "TForm", "");
     TSpinEdit* edit = TComponent::Create<TSpinEdit>(*form);
@@ -186,33 +203,8 @@ TEST_F(SpinEditOnForm, ChangingABound_BringsTheShownValueIntoTheNewBounds) {
 
 // ---- stepping --------------------------------------------------------------------------
 
-TEST_F(SpinEditOnForm, ArrowButtonClicks_StepByIncrementWithinTheBounds) {
-    UseDelayBounds();
-    edit->SetValue(200);
-    ShowForm();
-    changes = 0;
-
-    QTest::mouseClick(&Up(), Qt::LeftButton);
-    EXPECT_EQ(edit->Value(), 210);
-    EXPECT_EQ(changes, 1);
-
-    QTest::mouseClick(&Down(), Qt::LeftButton);
-    QTest::mouseClick(&Down(), Qt::LeftButton);
-    EXPECT_EQ(edit->Value(), 190);
-
-    edit->SetValue(20);
-    changes = 0;
-    QTest::mouseClick(&Down(), Qt::LeftButton);
-    EXPECT_EQ(edit->Text(), "20");
-    EXPECT_EQ(changes, 0); // the text did not change
-
-    edit->SetValue(4995);
-    QTest::mouseClick(&Up(), Qt::LeftButton);
-    EXPECT_EQ(edit->Value(), 5000);
-
-    // The buttons take no focus: typing still goes to the field.
-    EXPECT_TRUE(Field().hasFocus());
-}
+// Every way to step (arrow key, arrow click, wheel notch) against every row.
+enum class TStepInput { ArrowKey, ArrowClick, WheelNotch };
 
 struct StepCase {
     const char* name;
@@ -222,41 +214,66 @@ struct StepCase {
     int maxValue;
     int increment;
     std::string text;
-    Qt::Key key;
+    int direction;
     std::string stepped;
 };
 
-class SpinEditStep : public SpinEditOnForm, public testing::WithParamInterface<StepCase> {};
+class SpinEditStep : public SpinEditOnForm,
+                     public testing::WithParamInterface<std::tuple<StepCase, TStepInput>> {};
 
-TEST_P(SpinEditStep, ArrowKey_StepsByIncrementWithinTheBounds) {
-    edit->SetMinValue(GetParam().minValue);
-    edit->SetMaxValue(GetParam().maxValue);
-    edit->SetIncrement(GetParam().increment);
-    edit->SetText(GetParam().text);
+TEST_P(SpinEditStep, Step_ByIncrementWithinTheBounds) {
+    const auto& [step, input] = GetParam();
+    edit->SetMinValue(step.minValue);
+    edit->SetMaxValue(step.maxValue);
+    edit->SetIncrement(step.increment);
+    edit->SetText(step.text);
     ShowForm();
-    QTest::keyClick(&Field(), GetParam().key);
-    EXPECT_EQ(edit->Text(), GetParam().stepped);
+    changes = 0;
+    switch (input) {
+    case TStepInput::ArrowKey:
+        QTest::keyClick(&Box(), step.direction > 0 ? Qt::Key_Up : Qt::Key_Down);
+        break;
+    case TStepInput::ArrowClick:
+        ClickArrow(step.direction);
+        break;
+    case TStepInput::WheelNotch:
+        TurnWheel(step.direction);
+        break;
+    }
+    EXPECT_EQ(edit->Text(), step.stepped);
+    EXPECT_EQ(changes, step.stepped == step.text ? 0 : 1);
     EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(Field().hasFocus()) << "typing still goes to the field";
+}
+
+std::string StepCaseName(const testing::TestParamInfo<std::tuple<StepCase, TStepInput>>& Info) {
+    static const char* const inputs[] = {"Key", "Click", "Wheel"};
+    return std::string(std::get<0>(Info.param).name) + "_" +
+           inputs[static_cast<int>(std::get<1>(Info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SpinEditStep,
-    testing::Values(
-        StepCase{"Up", 20, 5000, 10, "200", Qt::Key_Up, "210"},
-        StepCase{"Down", 20, 5000, 10, "200", Qt::Key_Down, "190"},
-        StepCase{"UpStopsAtMax", 20, 5000, 10, "4995", Qt::Key_Up, "5000"},
-        StepCase{"DownStopsAtMin", 20, 5000, 10, "25", Qt::Key_Down, "20"},
-        StepCase{"DownAtMinStays", 20, 5000, 10, "20", Qt::Key_Down, "20"},
-        StepCase{"UpFromFarBelowMinGoesToMin", 20, 5000, 10, "-500", Qt::Key_Up, "20"},
-        StepCase{"UpFromNotANumberStepsFromMin", 20, 5000, 10, "abc", Qt::Key_Up, "30"},
-        StepCase{"NoBoundsGoesNegative", 0, 0, 1, "0", Qt::Key_Down, "-1"},
-        StepCase{"NoBoundsUpAtIntMaxStays", 0, 0, 1, "2147483647", Qt::Key_Up, "2147483647"},
-        StepCase{"NoBoundsDownAtIntMinStays", 0, 0, 1, "-2147483648", Qt::Key_Down, "-2147483648"},
-        StepCase{"NoBoundsBigIncrementStopsAtIntMax", 0, 0, 1000000000, "2000000000", Qt::Key_Up,
-                 "2147483647"}),
-    [](const testing::TestParamInfo<StepCase>& Info) { return Info.param.name; });
+    testing::Combine(
+        testing::Values(StepCase{"Up", 20, 5000, 10, "200", 1, "210"},
+                        StepCase{"Down", 20, 5000, 10, "200", -1, "190"},
+                        StepCase{"UpStopsAtMax", 20, 5000, 10, "4995", 1, "5000"},
+                        StepCase{"DownStopsAtMin", 20, 5000, 10, "25", -1, "20"},
+                        StepCase{"DownAtMinStays", 20, 5000, 10, "20", -1, "20"},
+                        StepCase{"UpAtMaxStays", 20, 5000, 10, "5000", 1, "5000"},
+                        StepCase{"UpFromFarBelowMinGoesToMin", 20, 5000, 10, "-500", 1, "20"},
+                        StepCase{"DownFromFarAboveMaxGoesToMax", 20, 5000, 10, "90000", -1, "5000"},
+                        StepCase{"UpFromNotANumberStepsFromMin", 20, 5000, 10, "abc", 1, "30"},
+                        StepCase{"NoBoundsGoesNegative", 0, 0, 1, "0", -1, "-1"},
+                        StepCase{"NoBoundsUpAtIntMaxStays", 0, 0, 1, "2147483647", 1, "2147483647"},
+                        StepCase{"NoBoundsDownAtIntMinStays", 0, 0, 1, "-2147483648", -1,
+                                 "-2147483648"},
+                        StepCase{"NoBoundsBigIncrementStopsAtIntMax", 0, 0, 1000000000,
+                                 "2000000000", 1, "2147483647"}),
+        testing::Values(TStepInput::ArrowKey, TStepInput::ArrowClick, TStepInput::WheelNotch)),
+    StepCaseName);
 
-TEST_F(SpinEditOnForm, HeldButton_RepeatsAfter400msThenEvery100ms) {
+TEST_F(SpinEditOnForm, HeldArrow_RepeatsAfter400msThenEvery100ms) {
     edit->SetIncrement(1);
     ShowForm();
     std::vector<qint64> steps; // milliseconds from just before the press
@@ -264,10 +281,10 @@ TEST_F(SpinEditOnForm, HeldButton_RepeatsAfter400msThenEvery100ms) {
     edit->OnChange = [&](TObject*) { steps.push_back(held.elapsed()); };
 
     held.start();
-    QTest::mousePress(&Up(), Qt::LeftButton);
+    QTest::mousePress(&Box(), Qt::LeftButton, {}, Arrow(1));
     ASSERT_EQ(steps.size(), 1u) << "a press steps at once";
     ASSERT_TRUE(WaitUntil([&] { return steps.size() >= 7; }, 3s));
-    QTest::mouseRelease(&Up(), Qt::LeftButton);
+    QTest::mouseRelease(&Box(), Qt::LeftButton, {}, Arrow(1));
     const std::size_t stepsAtRelease = steps.size();
 
     // The first repeat comes 400 ms after the press, the later ones every 100 ms from there:
@@ -282,6 +299,28 @@ TEST_F(SpinEditOnForm, HeldButton_RepeatsAfter400msThenEvery100ms) {
     // Released, it stops.
     EXPECT_FALSE(WaitUntil([&] { return steps.size() > stepsAtRelease; }, 300ms));
     edit->OnChange = nullptr;
+}
+
+TEST_F(SpinEditOnForm, HeldArrow_StopsWhenThePointerSlidesOffIt) {
+    edit->SetIncrement(1);
+    ShowForm();
+    QTest::mousePress(&Box(), Qt::LeftButton, {}, Arrow(1));
+    ASSERT_TRUE(WaitUntil([&] { return edit->Value() >= 3; }, 3s)) << "it repeats while held";
+
+    // Off the arrow, onto the text, with the button still down: no more steps, not even
+    // over the other arrow or back on this one, nor on release.
+    MoveHeldMouse(Field().geometry().center());
+    const int slidOff = edit->Value();
+    EXPECT_FALSE(WaitUntil([&] { return edit->Value() != slidOff; }, 300ms));
+    MoveHeldMouse(Arrow(-1));
+    MoveHeldMouse(Arrow(1));
+    EXPECT_FALSE(WaitUntil([&] { return edit->Value() != slidOff; }, 300ms));
+    QTest::mouseRelease(&Box(), Qt::LeftButton, {}, Arrow(1));
+    EXPECT_EQ(edit->Value(), slidOff);
+
+    // The next press steps again.
+    ClickArrow(1);
+    EXPECT_EQ(edit->Value(), slidOff + 1);
 }
 
 // ---- typing ----------------------------------------------------------------------------
@@ -300,7 +339,7 @@ class SpinEditKeys : public SpinEditOnForm, public testing::WithParamInterface<K
 TEST_P(SpinEditKeys, TypedKey_IsTakenOrRefusedWithOneBeep) {
     edit->SetText("12");
     ShowForm();
-    GetParam().type(Field());
+    GetParam().type(Box());
     EXPECT_EQ(edit->Text(), GetParam().text);
     EXPECT_EQ(beeps, GetParam().beeps);
 }
@@ -346,8 +385,8 @@ TEST_F(SpinEditOnForm, DecimalSeparator_IsTheLocalesOne) {
         QLocale::setDefault(QLocale(language));
         edit->SetText("1");
         beeps = 0;
-        QTest::keyClick(&Field(), separator);
-        QTest::keyClick(&Field(), foreign);
+        QTest::keyClick(&Box(), separator);
+        QTest::keyClick(&Box(), foreign);
         EXPECT_EQ(edit->Text(), std::string("1") + separator);
         EXPECT_EQ(beeps, 1);
         EXPECT_EQ(edit->Value(), 0); // not an integer: MinValue
@@ -355,15 +394,19 @@ TEST_F(SpinEditOnForm, DecimalSeparator_IsTheLocalesOne) {
     QLocale::setDefault(saved);
 }
 
-TEST_F(SpinEditOnForm, PastedText_IsNotFiltered) {
-    UseDelayBounds();
-    edit->SetText("");
+TEST_F(SpinEditOnForm, PastedText_FollowsTheTypingRules) {
     ShowForm();
-    QApplication::clipboard()->setText("4 x");
-    QTest::keyClick(&Field(), 'v', Qt::ControlModifier);
-    EXPECT_EQ(edit->Text(), "4 x");
-    EXPECT_EQ(beeps, 0);
-    EXPECT_EQ(edit->Value(), 20);
+    for (const auto& [pasted, taken] :
+         {std::pair{"4 x", false}, std::pair{"12", true}, std::pair{"-5.5", true},
+          std::pair{"+1", true}, std::pair{"1e3", false}, std::pair{"\xd9\xa5", false}}) {
+        SCOPED_TRACE(pasted);
+        edit->SetText("7");
+        beeps = 0;
+        QApplication::clipboard()->setText(QString::fromUtf8(pasted));
+        QTest::keyClick(&Box(), 'v', Qt::ControlModifier);
+        EXPECT_EQ(edit->Text(), taken ? std::string("7") + pasted : std::string("7"));
+        EXPECT_EQ(beeps, taken ? 0 : 1);
+    }
 }
 
 // ---- leaving the field -----------------------------------------------------------------
@@ -379,42 +422,66 @@ struct ExitCase {
     int changes;
 };
 
-class SpinEditExit : public SpinEditOnForm, public testing::WithParamInterface<ExitCase> {};
+enum class TLeave { Tab, ClickElsewhere };
+
+class SpinEditExit : public SpinEditOnForm,
+                     public testing::WithParamInterface<std::tuple<ExitCase, TLeave>> {};
 
 TEST_P(SpinEditExit, LeavingTheField_ShowsTheValueInEffect) {
-    edit->SetMinValue(GetParam().minValue);
-    edit->SetMaxValue(GetParam().maxValue);
-    edit->SetText(GetParam().text);
+    const auto& [exit, leave] = GetParam();
+    edit->SetMinValue(exit.minValue);
+    edit->SetMaxValue(exit.maxValue);
     ShowForm();
+    // Typed as a person would, where the keys allow it.
+    const bool typeable = std::all_of(exit.text.begin(), exit.text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+    if (typeable) {
+        QTest::keyClick(&Box(), 'a', Qt::ControlModifier);
+        QTest::keyClick(&Box(), Qt::Key_Backspace);
+        QTest::keyClicks(&Box(), QString::fromStdString(exit.text));
+    } else {
+        edit->SetText(exit.text);
+    }
+    ASSERT_EQ(edit->Text(), exit.text);
     changes = 0;
 
-    QTest::keyClick(&Field(), Qt::Key_Tab);
-    ASSERT_TRUE(WaitUntil([&] { return Field(*other).hasFocus(); }));
-    EXPECT_EQ(edit->Text(), GetParam().left);
-    EXPECT_EQ(changes, GetParam().changes);
+    if (leave == TLeave::Tab) {
+        QTest::keyClick(&Box(), Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(Box(*other).Field(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Box(*other).hasFocus(); }));
+    EXPECT_EQ(edit->Text(), exit.left);
+    EXPECT_EQ(changes, exit.changes);
     EXPECT_EQ(beeps, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Exits, SpinEditExit,
-    testing::Values(ExitCase{"BelowMin", 20, 5000, "7", "20", 1},
-                    ExitCase{"AboveMax", 20, 5000, "9000", "5000", 1},
-                    ExitCase{"Negative", 20, 5000, "-5", "20", 1},
-                    ExitCase{"InRange", 20, 5000, "200", "200", 0},
-                    ExitCase{"Empty", 20, 5000, "", "20", 1},
-                    ExitCase{"LonePlus", 20, 5000, "+", "20", 1},
-                    ExitCase{"LoneMinus", 20, 5000, "-", "20", 1},
-                    ExitCase{"Fraction", 20, 5000, "5.5", "20", 1},
-                    ExitCase{"NotANumber", 20, 5000, "abc", "20", 1},
-                    ExitCase{"PlusSign", 20, 5000, "+50", "50", 1},
-                    ExitCase{"LeadingZeros", 20, 5000, "00020", "20", 1},
-                    ExitCase{"MinusZero", 20, 5000, "-0", "20", 1},
-                    ExitCase{"TwentyNines", 20, 5000, "99999999999999999999", "5000", 1},
-                    ExitCase{"TwentyNinesNegative", 20, 5000, "-99999999999999999999", "20", 1},
-                    ExitCase{"NoBoundsWhenMinEqualsMax", 0, 0, "-5", "-5", 0},
-                    ExitCase{"NoBoundsTwentyNines", 0, 0, "99999999999999999999", "2147483647", 1},
-                    ExitCase{"NoBoundsNotANumberReadsAsMin", 7, 7, "1.5", "7", 1}),
-    [](const testing::TestParamInfo<ExitCase>& Info) { return Info.param.name; });
+    testing::Combine(
+        testing::Values(
+            ExitCase{"BelowMin", 20, 5000, "7", "20", 1},
+            ExitCase{"AboveMax", 20, 5000, "9000", "5000", 1},
+            ExitCase{"Negative", 20, 5000, "-5", "20", 1},
+            ExitCase{"InRange", 20, 5000, "200", "200", 0},
+            ExitCase{"Empty", 20, 5000, "", "20", 1}, ExitCase{"LonePlus", 20, 5000, "+", "20", 1},
+            ExitCase{"LoneMinus", 20, 5000, "-", "20", 1},
+            ExitCase{"Fraction", 20, 5000, "5.5", "20", 1},
+            ExitCase{"NotANumber", 20, 5000, "abc", "20", 1},
+            ExitCase{"PlusSign", 20, 5000, "+50", "50", 1},
+            ExitCase{"LeadingZeros", 20, 5000, "00020", "20", 1},
+            ExitCase{"MinusZero", 20, 5000, "-0", "20", 1},
+            ExitCase{"TwentyNines", 20, 5000, "99999999999999999999", "5000", 1},
+            ExitCase{"TwentyNinesNegative", 20, 5000, "-99999999999999999999", "20", 1},
+            ExitCase{"NoBoundsWhenMinEqualsMax", 0, 0, "-5", "-5", 0},
+            ExitCase{"NoBoundsTwentyNines", 0, 0, "99999999999999999999", "2147483647", 1},
+            ExitCase{"NoBoundsNotANumberReadsAsMin", 7, 7, "1.5", "7", 1}),
+        testing::Values(TLeave::Tab, TLeave::ClickElsewhere)),
+    [](const testing::TestParamInfo<std::tuple<ExitCase, TLeave>>& Info) {
+        return std::string(std::get<0>(Info.param).name) +
+               (std::get<1>(Info.param) == TLeave::Tab ? "_Tab" : "_ClickElsewhere");
+    });
 
 TEST_F(SpinEditOnForm, FreedWhileFocusedOutOfBounds_RaisesNothing) {
     UseDelayBounds();
@@ -440,39 +507,41 @@ TEST_F(SpinEditOnForm, OnChange_FollowsEveryChangeOfTheText) {
     EXPECT_EQ(changes, 1) << "the same text is no change";
 
     ShowForm();
-    QTest::keyClick(&Field(), Qt::Key_Backspace);
-    QTest::keyClicks(&Field(), "5");
+    QTest::keyClick(&Box(), Qt::Key_Backspace);
+    QTest::keyClicks(&Box(), "5");
     EXPECT_EQ(edit->Text(), "205");
     EXPECT_EQ(changes, 3) << "typed";
-    QTest::keyClick(&Field(), 'q');
+    QTest::keyClick(&Box(), 'q');
     EXPECT_EQ(changes, 3) << "refused";
 
-    QTest::keyClick(&Field(), Qt::Key_Up);
-    QTest::mouseClick(&Up(), Qt::LeftButton);
-    EXPECT_EQ(edit->Text(), "225");
-    EXPECT_EQ(changes, 5) << "stepped";
+    QTest::keyClick(&Box(), Qt::Key_Up);
+    ClickArrow(1);
+    TurnWheel(1);
+    EXPECT_EQ(edit->Text(), "235");
+    EXPECT_EQ(changes, 6) << "stepped";
 }
 
 // ---- look ------------------------------------------------------------------------------
 
-TEST_F(SpinEditOnForm, ArrowButtons_SitAtTheRightEdgeAndScaleWithTheField) {
+TEST_F(SpinEditOnForm, Arrows_SitAtTheRightEdgeAndLeaveRoomForTheText) {
     ShowForm();
-    for (const auto& [width, height] : {std::pair{73, 22}, std::pair{146, 44}, std::pair{50, 15}}) {
+    // The layout's size, twice it, the smallest the resizer makes, and a narrow tall window's.
+    for (const auto& [width, height] :
+         {std::pair{73, 22}, std::pair{146, 44}, std::pair{73, 11}, std::pair{36, 66}}) {
         edit->SetBounds(16, 100, width, height);
         const QRect bounds(0, 0, width, height);
-        const QRect up = Up().geometry();
-        const QRect down = Down().geometry();
+        const QRect up = Box().ArrowRect(QStyle::SC_SpinBoxUp);
+        const QRect down = Box().ArrowRect(QStyle::SC_SpinBoxDown);
+        const QRect text = Field().geometry();
         SCOPED_TRACE(testing::Message() << width << " x " << height);
         EXPECT_TRUE(bounds.contains(up) && bounds.contains(down));
         EXPECT_GE(up.right(), width - 4) << "at the right edge";
         EXPECT_EQ(down.left(), up.left());
-        EXPECT_EQ(down.width(), up.width());
-        EXPECT_EQ(down.top(), up.bottom() + 1) << "up right over down";
-        EXPECT_GE(up.height() + down.height(), height - 6);
-        EXPECT_LE(std::abs(up.height() - down.height()), 1);
-        EXPECT_GE(up.width() * 10, height * 6);
-        EXPECT_LE(up.width() * 10, height * 8);
-        EXPECT_EQ(Field().geometry(), bounds);
+        EXPECT_GT(down.top(), up.top()) << "up over down";
+        EXPECT_GE(up.width(), 8) << "wide enough to hit";
+        EXPECT_GE(std::min(up.height(), down.height()), 2);
+        EXPECT_LT(text.right(), up.left()) << "the arrows do not cover the text";
+        EXPECT_GE(text.width() * 2, width - up.width()) << "the text keeps most of the rest";
     }
 }
 
@@ -480,7 +549,88 @@ TEST_F(SpinEditOnForm, ControlsFont_ReachesTheTextField) {
     edit->Font().SetSize(16);
     EXPECT_EQ(Field().font().pixelSize(), 21);
     form->Font().SetSize(8);
-    EXPECT_EQ(Field(*other).font().pixelSize(), 11);
+    EXPECT_EQ(Box(*other).Field()->font().pixelSize(), 11);
+}
+
+// ---- screen readers -------------------------------------------------------------------
+
+class SpinEditScreenReader : public SpinEditOnForm {
+protected:
+    SpinEditScreenReader() {
+        UseDelayBounds();
+        edit->SetValue(200);
+        caption->SetCaption("Delay (ms):");
+        caption->SetFocusControl(edit);
+        changes = 0;
+    }
+
+    QAccessibleInterface& Field() const {
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(&Box());
+        EXPECT_NE(field, nullptr);
+        return *field;
+    }
+    QAccessibleValueInterface& Value() const {
+        QAccessibleValueInterface* value = Field().valueInterface();
+        EXPECT_NE(value, nullptr);
+        return *value;
+    }
+
+    TLabel* caption = TComponent::Create<TLabel>(*form);
+};
+
+TEST_F(SpinEditScreenReader, Field_IsASpinButtonNamedByItsCaptionWithItsValueAndBounds) {
+    EXPECT_EQ(Field().role(), QAccessible::SpinBox);
+    EXPECT_EQ(Field().text(QAccessible::Name), QString("Delay (ms):"));
+    EXPECT_EQ(Field().text(QAccessible::Value), QString("200"));
+    ASSERT_NE(Field().textInterface(), nullptr);
+    EXPECT_EQ(Field().textInterface()->text(0, Field().textInterface()->characterCount()),
+              QString("200"));
+    EXPECT_EQ(Value().currentValue().toInt(), 200);
+    EXPECT_EQ(Value().minimumValue().toInt(), 20);
+    EXPECT_EQ(Value().maximumValue().toInt(), 5000);
+    EXPECT_EQ(Value().minimumStepSize().toInt(), 10);
+
+    // The value is the one in effect, also while a typed number lies out of range.
+    edit->SetText("5");
+    EXPECT_EQ(Value().currentValue().toInt(), 5);
+    edit->SetText("5.5");
+    EXPECT_EQ(Value().currentValue().toInt(), 20);
+
+    // Equal bounds are no bounds: the whole integer range.
+    edit->SetMinValue(0);
+    edit->SetMaxValue(0);
+    EXPECT_EQ(Value().minimumValue().toInt(), INT_MIN);
+    EXPECT_EQ(Value().maximumValue().toInt(), INT_MAX);
+}
+
+TEST_F(SpinEditScreenReader, ValueSetByTheScreenReader_IsWrittenWithinTheBounds) {
+    Value().setCurrentValue(500);
+    EXPECT_EQ(edit->Text(), "500");
+    EXPECT_EQ(changes, 1);
+    Value().setCurrentValue(9000);
+    EXPECT_EQ(edit->Text(), "5000");
+    Value().setCurrentValue(7);
+    EXPECT_EQ(edit->Text(), "20");
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(SpinEditScreenReader, Window_HasNoUnnamedButton) {
+    std::vector<QAccessibleInterface*> pending{
+        QAccessible::queryAccessibleInterface(form->Impl().Widget())};
+    int visited = 0;
+    while (!pending.empty()) {
+        QAccessibleInterface* node = pending.back();
+        pending.pop_back();
+        ASSERT_NE(node, nullptr);
+        ++visited;
+        if (node->role() == QAccessible::Button || node->role() == QAccessible::PushButton) {
+            EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << "an unnamed button";
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            pending.push_back(node->child(i));
+        }
+    }
+    EXPECT_GE(visited, 4) << "the window, its two fields and the caption";
 }
 
 // ---- layout description ----------------------------------------------------------------

@@ -1,10 +1,13 @@
 #include "Application.h"
 #include "ControlImpl.h"
 #include "Dance.h"
+#include "FormImpl.h"
 #include "QtTestSupport.h"
+#include "SpinBox.h"
 #include "quoltera.h"
 
-#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -43,14 +46,9 @@ protected:
         return WaitUntil([&] { return shown.size() >= count; }, timeout);
     }
 
-    QAbstractButton* ArrowButton(bool up) const {
-        const auto buttons = Form1->SpinEdit1->Impl().Widget()->findChildren<QAbstractButton*>();
-        EXPECT_EQ(buttons.size(), 2);
-        if (buttons.size() != 2) {
-            return nullptr;
-        }
-        const bool firstIsHigher = buttons[0]->y() < buttons[1]->y();
-        return (firstIsHigher == up) ? buttons[0] : buttons[1];
+    static void ClickArrow(QStyle::SubControl Arrow) {
+        auto& box = static_cast<TSpinBox&>(*Form1->SpinEdit1->Impl().Widget());
+        QTest::mouseClick(&box, Qt::LeftButton, {}, box.ArrowRect(Arrow).center());
     }
 
     struct Geometry {
@@ -90,18 +88,43 @@ TEST_F(MainWindow, Frames_StepThroughSixteenAndStartOver) {
 }
 
 TEST_F(MainWindow, ArrowClicks_StepByTenWithinTheBounds) {
-    QAbstractButton* up = ArrowButton(true);
-    QAbstractButton* down = ArrowButton(false);
-    ASSERT_TRUE(up && down);
-
-    QTest::mouseClick(up, Qt::LeftButton);
+    ClickArrow(QStyle::SC_SpinBoxUp);
     EXPECT_EQ(Form1->SpinEdit1->Text(), "210");
     EXPECT_EQ(Form1->ThreadedTimer1->Interval(), 210u);
 
     Form1->SpinEdit1->SetValue(20);
-    QTest::mouseClick(down, Qt::LeftButton);
+    ClickArrow(QStyle::SC_SpinBoxDown);
     EXPECT_EQ(Form1->SpinEdit1->Text(), "20");
     EXPECT_EQ(Form1->ThreadedTimer1->Interval(), 20u);
+}
+
+TEST_F(MainWindow, ScreenReader_ReadsTheWindowTheFigureAndTheDelayField) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Form1->Impl().Widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QString("Vantrel dancing Quoltera..."));
+
+    QAccessibleInterface* figure =
+        QAccessible::queryAccessibleInterface(Form1->Label1->Impl().Widget());
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->text(QAccessible::Description), QString("dancing figure"));
+
+    QAccessibleInterface* field =
+        QAccessible::queryAccessibleInterface(Form1->SpinEdit1->Impl().Widget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->role(), QAccessible::SpinBox);
+    EXPECT_EQ(field->text(QAccessible::Name), QString("Delay (ms):"));
+    QAccessibleValueInterface* value = field->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 200);
+    EXPECT_EQ(value->minimumValue().toInt(), 20);
+    EXPECT_EQ(value->maximumValue().toInt(), 5000);
+    EXPECT_EQ(value->minimumStepSize().toInt(), 10);
+
+    // Set through the screen reader, the delay reaches the timer.
+    value->setCurrentValue(500);
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "500");
+    EXPECT_EQ(Form1->ThreadedTimer1->Interval(), 500u);
 }
 
 TEST_F(MainWindow, DelayChange_RestartsTheWaitFromTheMomentOfTheChange) {

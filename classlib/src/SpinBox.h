@@ -1,0 +1,72 @@
+#pragma once
+
+// The platform's side of a spin edit: Qt's spin box, drawn and announced as the platform's own,
+// following the rules of the TSpinEdit it belongs to. The box reads and writes its value through
+// that spin edit, so a value set by a screen reader, a wheel notch or an arrow goes through the
+// same bounds and raises the same OnChange as one the program writes.
+
+#include <QAbstractSpinBox>
+#include <QStyle>
+#include <QTimer>
+
+class TSpinEdit;
+
+class TSpinBox : public QAbstractSpinBox {
+    Q_OBJECT
+    // Read and written by Qt's accessible spin box, which screen readers see.
+    Q_PROPERTY(int value READ value WRITE setValue)
+    Q_PROPERTY(int minimum READ minimum)
+    Q_PROPERTY(int maximum READ maximum)
+    Q_PROPERTY(int stepSize READ stepSize)
+
+public:
+    explicit TSpinBox(QWidget* Parent);
+
+    // The spin edit whose rules the box follows; null once it is being destroyed, from when on
+    // the box does nothing on its own.
+    void SetSpin(TSpinEdit* Spin);
+
+    int value() const;
+    void setValue(int Value);
+    // The bounds in effect: the whole integer range when the spin edit has none.
+    int minimum() const;
+    int maximum() const;
+    int stepSize() const;
+
+    QLineEdit* Field() const { return lineEdit(); }
+    // Shows Text as the program writes it: no rule of typing applies, and nothing beeps.
+    void SetText(const QString& Text);
+    // Where the style draws Arrow (SC_SpinBoxUp or SC_SpinBoxDown), in the box's coordinates.
+    QRect ArrowRect(QStyle::SubControl Arrow) const;
+
+    void stepBy(int Steps) override;
+    // Typed and pasted text alike: only what the key filter lets through may go in.
+    QValidator::State validate(QString& Input, int& Position) const override;
+    // The text stays as typed until the focus leaves; the spin edit rewrites it then.
+    void fixup(QString&) const override {}
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void initStyleOption(QStyleOptionSpinBox* Option) const override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+
+private:
+    QStyle::SubControl ControlAt(const QPoint& Position) const;
+    void TextChanged();
+    void Repeat();
+    void Release();
+
+    TSpinEdit* spin_ = nullptr;
+    // The arrow held down with the mouse. Not Qt's own click repeat: its coarse timer may fire a
+    // little early, and a held arrow repeats 400 ms after the press, then every 100 ms.
+    QStyle::SubControl held_ = QStyle::SC_None;
+    QTimer repeat_;
+    bool typing_ = false;  // a key the filter let through is being typed
+    bool writing_ = false; // the program is writing the text
+    int announced_ = 0;    // the value screen readers were last told of
+};
