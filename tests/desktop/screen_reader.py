@@ -1,0 +1,90 @@
+"""The program as a screen reader meets it, through AT-SPI. Run inside the program's session bus:
+    screen_reader.py read PID          prints the window's accessible tree, one object a line:
+                                       "ROLE<TAB>NAME<TAB>DESCRIPTION<TAB>VALUE MIN MAX STEP
+                                       <TAB>TEXT<TAB>LABELLED BY" (names as Python literals)
+    screen_reader.py set PID VALUE     sets the spin button's value, as a screen reader does
+    screen_reader.py hear PID COMMAND...  runs COMMAND and prints the values the spin button
+                                       announces in the two seconds after it, one a line
+Exits 1 when no application of that process is on the bus, 2 when it has no spin button."""
+
+import subprocess
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+
+def application_of(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        if application is not None and application.get_process_id() == pid:
+            return application
+    sys.exit(1)
+
+
+def objects(accessible):
+    yield accessible
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        if child is not None:
+            yield from objects(child)
+
+
+def spin_button(application):
+    for accessible in objects(application):
+        if accessible.getRoleName() == "spin button":
+            return accessible
+    sys.exit(2)
+
+
+def describe(accessible):
+    value = text = ""
+    try:
+        v = accessible.queryValue()
+        value = f"{v.currentValue:g} {v.minimumValue:g} {v.maximumValue:g} {v.minimumIncrement:g}"
+    except NotImplementedError:
+        pass
+    try:
+        t = accessible.queryText()
+        text = repr(t.getText(0, t.characterCount))
+    except NotImplementedError:
+        pass
+    labels = [target.name
+              for relation in accessible.getRelationSet()
+              if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+              for target in (relation.getTarget(i) for i in range(relation.getNTargets()))]
+    return "\t".join([accessible.getRoleName(), repr(accessible.name),
+                      repr(accessible.description), value, text, repr(labels)])
+
+
+def hear(application, command):
+    field = spin_button(application)
+    heard = []
+
+    def on_change(event):
+        if event.source == field:
+            heard.append(f"{event.source.queryValue().currentValue:g}")
+
+    pyatspi.Registry.registerEventListener(on_change, "object:property-change:accessible-value")
+    loop = GLib.MainLoop()
+    GLib.timeout_add(300, lambda: subprocess.run(command, check=True) and False)
+    GLib.timeout_add(2300, loop.quit)
+    loop.run()
+    pyatspi.Registry.deregisterEventListener(on_change, "object:property-change:accessible-value")
+    print("\n".join(heard))
+
+
+def main():
+    verb, pid = sys.argv[1], int(sys.argv[2])
+    application = application_of(pid)
+    if verb == "read":
+        print("\n".join(describe(accessible) for accessible in objects(application)))
+    elif verb == "set":
+        spin_button(application).queryValue().currentValue = float(sys.argv[3])
+    elif verb == "hear":
+        hear(application, sys.argv[3:])
+    return 0
+
+
+sys.exit(main())

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A screen reader, through AT-SPI, finds the window as a frame named by its title; the figure
+# with its description; the delay field as a spin button named "Delay (ms):" by its caption,
+# with value 200, minimum 20, maximum 5000 and step 10; and no unnamed button. It hears the Up
+# key's step announced; setting the value to 500 through AT-SPI shows 500 and slows the dance to
+# 500 ms a frame.
+#   dbus-run-session -- screen_reader.sh PROGRAM ARTEFACTS_DIR
+source "$(dirname "$0")/lib.sh" "$@"
+desk_require_tools
+[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "run me inside dbus-run-session"
+for tool in /usr/libexec/at-spi-bus-launcher:at-spi2-core /usr/bin/python3:python3 dbus-send:dbus; do
+    command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:}); scripts/deps installs it"
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3 cannot import pyatspi (Debian package python3-pyatspi)"
+reader() { /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$@"; }
+
+desk_start_screen
+# The accessibility bus, up before the program asks for it.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$DESK_ARTEFACTS/atspi.log" 2>&1 &
+atspi_pid=$!
+trap 'kill "$atspi_pid" 2>/dev/null; desk_cleanup' EXIT
+a11y_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
+desk_wait_until 10000 a11y_up || fail "the accessibility bus did not come up"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+desk_start_program
+desk_wait_settled
+on_bus() { reader read "$DESK_APP_PID" >"$DESK_ARTEFACTS/tree.txt" 2>"$DESK_ARTEFACTS/reader.log"; }
+desk_wait_until 10000 on_bus || fail "the program's window is not on the accessibility bus: $(cat "$DESK_ARTEFACTS/reader.log")"
+note "accessible tree:"
+note "$(cat "$DESK_ARTEFACTS/tree.txt")"
+
+# expect DESCRIPTION AWK_CONDITION: some line of the tree meets the condition ($1 role, $2 name,
+# $3 description, $4 "value min max step", $5 text, $6 labelled by).
+expect() {
+    awk -F'\t' "$2 { found = 1 } END { exit !found }" "$DESK_ARTEFACTS/tree.txt" ||
+        fail "the screen reader finds no $1"
+}
+expect "frame named \"$DESK_TITLE\"" "\$1 == \"frame\" && \$2 == \"'$DESK_TITLE'\""
+expect "figure described as a dancing figure" "\$1 == \"label\" && \$3 == \"'dancing figure'\""
+expect "spin button named \"Delay (ms):\" showing 200, value 200, from 20 to 5000 in steps of 10" \
+    "\$1 == \"spin button\" && \$2 == \"'Delay (ms):'\" && \$4 == \"200 20 5000 10\" && \$5 == \"'200'\""
+expect "spin button labelled by its caption" "\$1 == \"spin button\" && \$6 == \"['Delay (ms):']\""
+unnamed=$(awk -F'\t' '$1 ~ /button/ && $1 != "spin button" && $2 == "'\'''\''"' "$DESK_ARTEFACTS/tree.txt")
+[ -z "$unnamed" ] || fail "unnamed buttons: $unnamed"
+
+# The Up key's step is announced.
+desk_wait_until 5000 desk_focused || fail "the window does not have the keyboard focus"
+heard=$(reader hear "$DESK_APP_PID" xdotool key --clearmodifiers Up) || fail "listening failed"
+note "heard after the Up key: $(echo $heard)"
+[ "$(echo $heard)" = 210 ] || fail "the Up key's step was announced as \"$(echo $heard)\", not 210"
+
+# Set through the screen reader, the delay is shown and taken.
+reader set "$DESK_APP_PID" 500 || fail "setting the value through AT-SPI failed"
+shows_500() { reader read "$DESK_APP_PID" | awk -F'\t' '$1 == "spin button" && $4 == "500 20 5000 10" && $5 == "'\''500'\''" { ok = 1 } END { exit !ok }'; }
+desk_wait_until 5000 shows_500 || fail "after setting 500 through AT-SPI the field does not show 500"
+desk_shot set-500
+region=$(desk_figure_region)
+desk_record "$DESK_ARTEFACTS/samples-500.txt" "$region" 7 $((500 * 7 * 2 + 3000))
+read -r changes median shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-500.txt")
+note "at 500 ms: $changes changes, median interval $median ms, shortest $shortest ms (sampling gap up to $gap ms)"
+[ "$changes" -ge 7 ] || fail "only $changes changes at a delay set to 500 ms"
+[ "$median" -ge 450 ] || fail "the figure changes every $median ms, faster than the 500 ms set through AT-SPI"
+[ "$median" -le 1000 ] || fail "the figure changes every $median ms, far slower than the 500 ms set through AT-SPI"
+note "PASS"
