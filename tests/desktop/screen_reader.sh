@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A screen reader, through AT-SPI, finds the window as a frame named by its title; the figure
 # with its description; the delay field as a spin button named "Delay (ms):" by its caption,
-# with value 200, minimum 20, maximum 5000 and step 10; and no unnamed button. It hears the Up
-# key's step announced; setting the value to 500 through AT-SPI shows 500 and slows the dance to
-# 500 ms a frame.
+# with value 200, minimum 20, maximum 5000 and step 10; and no unnamed button. One wheel notch up
+# over the field makes it 210; it hears the Up key's step to 220 announced; setting the value to
+# 500 through AT-SPI shows 500 and slows the dance to 500 ms a frame.
 #   dbus-run-session -- screen_reader.sh PROGRAM ARTEFACTS_DIR
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
@@ -44,16 +44,24 @@ expect "spin button labelled by its caption" "\$1 == \"spin button\" && \$6 == \
 unnamed=$(awk -F'\t' '$1 ~ /button/ && $1 != "spin button" && $2 == "'\'''\''"' "$DESK_ARTEFACTS/tree.txt")
 [ -z "$unnamed" ] || fail "unnamed buttons: $unnamed"
 
+# shows VALUE: the spin button's value and text are VALUE.
+shows() { reader read "$DESK_APP_PID" | awk -F'\t' -v v="$1" '$1 == "spin button" && $4 == v " 20 5000 10" && $5 == "'\''" v "'\''" { ok = 1 } END { exit !ok }'; }
+
+# One notch of the wheel over the middle of the field.
+desk_geometry
+xdotool mousemove --sync $((CX + DESK_FIELD_LEFT + DESK_FIELD_W / 3)) $((CY + DESK_FIELD_TOP + DESK_FIELD_H / 2)) click 4 ||
+    fail "xdotool could not turn the wheel"
+desk_wait_until 5000 shows 210 || fail "one wheel notch up did not turn 200 into 210: $(reader read "$DESK_APP_PID" | grep 'spin button')"
+
 # The Up key's step is announced.
 desk_wait_until 5000 desk_focused || fail "the window does not have the keyboard focus"
 heard=$(reader hear "$DESK_APP_PID" xdotool key --clearmodifiers Up) || fail "listening failed"
 note "heard after the Up key: $(echo $heard)"
-[ "$(echo $heard)" = 210 ] || fail "the Up key's step was announced as \"$(echo $heard)\", not 210"
+[ "$(echo $heard)" = 220 ] || fail "the Up key's step was announced as \"$(echo $heard)\", not 220"
 
 # Set through the screen reader, the delay is shown and taken.
 reader set "$DESK_APP_PID" 500 || fail "setting the value through AT-SPI failed"
-shows_500() { reader read "$DESK_APP_PID" | awk -F'\t' '$1 == "spin button" && $4 == "500 20 5000 10" && $5 == "'\''500'\''" { ok = 1 } END { exit !ok }'; }
-desk_wait_until 5000 shows_500 || fail "after setting 500 through AT-SPI the field does not show 500"
+desk_wait_until 5000 shows 500 || fail "after setting 500 through AT-SPI the field does not show 500"
 desk_shot set-500
 region=$(desk_figure_region)
 desk_record "$DESK_ARTEFACTS/samples-500.txt" "$region" 7 $((500 * 7 * 2 + 3000))
