@@ -7,6 +7,7 @@ Writes OUT_DIR/latest.json and OUT_DIR/period_error.png.
 """
 
 import json
+import math
 import sys
 from pathlib import Path
 
@@ -66,13 +67,26 @@ def goals(f):
     return rows
 
 
-def print_table(f):
+def quantile(values, q):
+    """Nearest rank, as the benchmarks compute it."""
+    ordered = sorted(values)
+    rank = max(1, math.ceil(q * len(ordered)))
+    return ordered[min(rank, len(ordered)) - 1]
+
+
+def print_table(f, errors):
     print("Tick precision: period minus delay, us (early: periods shorter than the delay)")
     print(f"{'delay':>6} {'source':<8} {'median':>8} {'p95':>8} {'p99':>8} {'max':>8} {'early':>6}")
     for d in DELAYS:
         for s in SOURCES:
             v = [f[f"tick.{d}.{s}.{x}"] for x in TICK_FIGURES]
             print(f"{d + ' ms':>6} {s:<8} {v[0]:8.0f} {v[1]:8.0f} {v[2]:8.0f} {v[3]:8.0f} {v[4]:6.0f}")
+        handoff = errors.get((d, "handoff"))
+        if handoff:
+            v = [quantile(handoff, q) for q in (0.5, 0.95, 0.99, 1)]
+            early = sum(1 for x in handoff if x < 0)
+            print(f"{d + ' ms':>6} {'handoff':<8} {v[0]:8.0f} {v[1]:8.0f} {v[2]:8.0f} {v[3]:8.0f} {early:6d}"
+                  "   (floor + hand-off to the GUI thread + the same handler)")
     print()
     print(f"{'CPU, % of one core':<22} {'ours':>8} {'qtimer':>8}")
     for c in ("20", "200", "disabled"):
@@ -84,39 +98,46 @@ def print_table(f):
         print(f"{what:<38} {figure:>10}  {bound:<48} {'met' if met else 'MISSED'}")
 
 
-def plot(samples_path, png_path):
-    import matplotlib
-
-    matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
-
+def read_samples(samples_path):
+    """{(delay, source): [period error in us]} from lines "SOURCE DELAY_MS ERROR_US"."""
     errors = {}
     for line in Path(samples_path).read_text().split("\n"):
         if line.strip():
             source, delay, error = line.split()
             errors.setdefault((delay, source), []).append(float(error))
+    return errors
 
-    colours = {"ours": "tab:blue", "qtimer": "tab:orange", "floor": "tab:gray"}
+
+def plot(errors, png_path):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    colours = {"ours": "tab:blue", "qtimer": "tab:orange", "floor": "tab:gray",
+               "handoff": "tab:gray"}
     names = {"ours": "TThreadedTimer", "qtimer": "QTimer (precise, single-shot)",
-             "floor": "clock_nanosleep (floor)"}
+             "floor": "clock_nanosleep (floor)",
+             "handoff": "floor + hand-off to the GUI thread"}
     fig, axes = plt.subplots(1, 2, figsize=(11, 4.2), sharey=True)
     for axis, delay in zip(axes, DELAYS):
         lowest = 0.0  # an early period, should there be one, stays in view
-        for source in SOURCES:
+        for source in SOURCES + ("handoff",):
             values = sorted(errors.get((delay, source), []))
             if not values:
                 continue
             lowest = min(lowest, values[0])
             fractions = [(i + 1) / len(values) for i in range(len(values))]
             axis.step(values, fractions, where="post", color=colours[source],
+                      linestyle="--" if source == "handoff" else "-",
                       label=f"{names[source]} (n={len(values)})")
         axis.set_xscale("symlog", linthresh=10)
-        axis.set_xlim(left=lowest)
+        axis.set_xlim(left=lowest if lowest < 10 else 10)
         axis.set_title(f"delay {delay} ms")
         axis.set_xlabel("period minus delay (us, log scale above 10)")
         axis.grid(True, which="both", alpha=0.3)
     axes[0].set_ylabel("fraction of periods at most this late")
-    axes[0].legend(loc="lower right", fontsize=8)
+    axes[0].legend(loc="upper left", fontsize=8)
     fig.suptitle("Period error of three tick sources, interleaved in one run")
     fig.tight_layout()
     fig.savefig(png_path, dpi=90)
@@ -137,8 +158,9 @@ def main(argv):
         sys.exit(f"report.py: missing figures {missing}, unexpected figures {extra}")
     latest = {k: figures[k] for k in KEYS}
     (out / "latest.json").write_text(json.dumps(latest, indent=2) + "\n")
-    print_table(latest)
-    plot(samples, out / "period_error.png")
+    errors = read_samples(samples)
+    print_table(latest, errors)
+    plot(errors, out / "period_error.png")
     print(f"\nwrote {out / 'latest.json'} and {out / 'period_error.png'}")
 
 

@@ -8,6 +8,9 @@
 //       delay. The sources take turns in blocks, N rounds of them (10 by default), so that the
 //       noise of a shared machine falls on all alike. The CPU time (user + system) per second
 //       of wall time is taken over the same blocks, and over blocks with both timers off.
+//       At 20 ms a fourth source shows the floor of any timer whose handler runs on another
+//       thread than the one that waits: a bare clock_nanosleep followed by the hand-off of the
+//       tick to the GUI thread, which runs the same handler ("handoff").
 //       --json writes the figures, --samples every period's error ("SOURCE DELAY_MS ERROR_US").
 //   timer_bench idle [S] [--json FILE]
 //       CPU time and wake-ups of a disabled timer's thread (and of one at Interval 0) over S
@@ -23,6 +26,7 @@
 #include "Dance.h"
 #include "Figures.h"
 #include "Form.h"
+#include "HandOff.h"
 #include "Label.h"
 #include "ThreadedTimer.h"
 
@@ -72,7 +76,7 @@ double ProcessCpuSeconds() {
 
 // ---- tick precision and CPU, side by side ----------------------------------------------------
 
-enum class TSource { Ours, QTimer, Floor };
+enum class TSource { Ours, QTimer, Floor, HandOff };
 constexpr TSource Sources[] = {TSource::Ours, TSource::QTimer, TSource::Floor};
 
 const char* KeyOf(TSource Source) {
@@ -83,6 +87,8 @@ const char* KeyOf(TSource Source) {
         return "qtimer";
     case TSource::Floor:
         return "floor";
+    case TSource::HandOff:
+        return "handoff";
     }
     return "";
 }
@@ -208,6 +214,43 @@ void FloorBlock(milliseconds Delay, int Periods, TSeries& Series) {
     sleeper.join();
 }
 
+timespec At(TClock::time_point Time) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Time.time_since_epoch());
+    return {static_cast<time_t>(ns.count() / 1000000000),
+            static_cast<long>(ns.count() % 1000000000)};
+}
+
+// A bare sleep on a thread until a delay after the handler restarted it, as our timer counts,
+// then the tick handed to the GUI thread by the class library's hand-off, as our timer does,
+// where the same handler runs. Steady time and CLOCK_MONOTONIC are the same clock here.
+void HandOffBlock(TBenchForm& Form, milliseconds Delay, int Periods, TSeries& Series) {
+    QEventLoop loop;
+    TPeriods periods(Series, Delay, Periods);
+    THandOff handOff;
+    // Written on the GUI thread while the sleeper waits in the hand-off, read after it.
+    bool done = false;
+    TClock::time_point restartedAt = TClock::now();
+    std::thread sleeper([&] {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        while (!done) {
+            const timespec deadline = At(restartedAt + Delay);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+            }
+            handOff.Run([&] {
+                if (!periods.Tick()) {
+                    done = true;
+                    loop.quit();
+                    return;
+                }
+                Form.ShowNextFrame();
+                restartedAt = TClock::now();
+            });
+        }
+    });
+    loop.exec();
+    sleeper.join();
+}
+
 // Both timers exist but are off: what is left is what a paused timer costs.
 void DisabledBlock(TSource Source, milliseconds Span, TSeries& Series) {
     QEventLoop loop;
@@ -242,6 +285,8 @@ struct TDelayPlan {
 // A few hundred periods of each source at each delay over the default 10 rounds.
 constexpr TDelayPlan Plans[] = {{milliseconds(20), 30}, {milliseconds(200), 20}};
 constexpr milliseconds DisabledSpan{500};
+// The hand-off's cost does not depend on the delay; one delay shows it.
+constexpr milliseconds HandOffDelay{20};
 
 std::string Key(const TDelayPlan& Plan, TSource Source) {
     return std::to_string(Plan.delay.count()) + "." + KeyOf(Source);
@@ -271,7 +316,13 @@ int SideBySide(const TSideBySideOptions& Options) {
                 case TSource::Floor:
                     FloorBlock(plan.delay, plan.periodsPerBlock, into);
                     break;
+                case TSource::HandOff:
+                    break;
                 }
+            }
+            if (plan.delay == HandOffDelay) {
+                HandOffBlock(*form, plan.delay, plan.periodsPerBlock,
+                             series[Key(plan, TSource::HandOff)]);
             }
         }
         for (int turn = 0; turn < 2; ++turn) {
@@ -287,13 +338,23 @@ int SideBySide(const TSideBySideOptions& Options) {
     std::printf("%-12s %9s %9s %9s %9s %6s %8s\n", "period error", "median us", "p95 us", "p99 us",
                 "max us", "early", "CPU %");
     for (const TDelayPlan& plan : Plans) {
-        for (const TSource source : Sources) {
+        for (const TSource source :
+             {TSource::Ours, TSource::QTimer, TSource::Floor, TSource::HandOff}) {
             const std::string key = Key(plan, source);
+            if (series.count(key) == 0) {
+                continue;
+            }
             const TSeries& s = series[key];
             const std::vector<double>& e = s.errorUs;
             const double early = static_cast<double>(
                 std::count_if(e.begin(), e.end(), [](double x) { return x < 0; }));
             const double cpu = 100 * s.cpuSeconds / s.wallSeconds;
+            std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %6.0f %8.2f\n", key.c_str(),
+                        bench::Median(e), bench::Quantile(e, 0.95), bench::Quantile(e, 0.99),
+                        *std::max_element(e.begin(), e.end()), early, cpu);
+            if (source == TSource::HandOff) {
+                continue; // beside the figures, not one of them
+            }
             figures.Set("tick." + key + ".median_us", bench::Median(e));
             figures.Set("tick." + key + ".p95_us", bench::Quantile(e, 0.95));
             figures.Set("tick." + key + ".p99_us", bench::Quantile(e, 0.99));
@@ -302,9 +363,6 @@ int SideBySide(const TSideBySideOptions& Options) {
             if (source != TSource::Floor) {
                 figures.Set("cpu_percent." + key, cpu);
             }
-            std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %6.0f %8.2f\n", key.c_str(),
-                        bench::Median(e), bench::Quantile(e, 0.95), bench::Quantile(e, 0.99),
-                        *std::max_element(e.begin(), e.end()), early, cpu);
         }
     }
     for (const TSource source : {TSource::Ours, TSource::QTimer}) {
@@ -317,7 +375,8 @@ int SideBySide(const TSideBySideOptions& Options) {
     if (!Options.samples.empty()) {
         std::ofstream out(Options.samples);
         for (const TDelayPlan& plan : Plans) {
-            for (const TSource source : Sources) {
+            for (const TSource source :
+                 {TSource::Ours, TSource::QTimer, TSource::Floor, TSource::HandOff}) {
                 for (const double error : series[Key(plan, source)].errorUs) {
                     out << KeyOf(source) << ' ' << plan.delay.count() << ' ' << error << '\n';
                 }
