@@ -3,11 +3,11 @@
 and plots the period-error distributions of the three tick sources.
 
 usage: report.py OUT_DIR PART.json... --samples SAMPLES.txt
-Writes OUT_DIR/latest.json and OUT_DIR/period_error.png.
+Writes OUT_DIR/latest.json, OUT_DIR/period_error.png and the tables in Markdown,
+OUT_DIR/summary.md.
 """
 
 import json
-import math
 import sys
 from pathlib import Path
 
@@ -29,6 +29,10 @@ KEYS = (
         "resize_repaint_ms.median",
     ]
 )
+
+
+# Shown beside the figures, not among them: the floor of a timer that hands its ticks over.
+BESIDE = [f"tick.20.handoff.{f}" for f in TICK_FIGURES] + ["cpu_percent.20.handoff"]
 
 
 def goals(f):
@@ -67,31 +71,24 @@ def goals(f):
     return rows
 
 
-def quantile(values, q):
-    """Nearest rank, as the benchmarks compute it."""
-    ordered = sorted(values)
-    rank = max(1, math.ceil(q * len(ordered)))
-    return ordered[min(rank, len(ordered)) - 1]
-
-
-def print_table(f, errors):
+def print_table(f, beside):
     print("Tick precision: period minus delay, us (early: periods shorter than the delay)")
     print(f"{'delay':>6} {'source':<8} {'median':>8} {'p95':>8} {'p99':>8} {'max':>8} {'early':>6}")
     for d in DELAYS:
         for s in SOURCES:
             v = [f[f"tick.{d}.{s}.{x}"] for x in TICK_FIGURES]
             print(f"{d + ' ms':>6} {s:<8} {v[0]:8.0f} {v[1]:8.0f} {v[2]:8.0f} {v[3]:8.0f} {v[4]:6.0f}")
-        handoff = errors.get((d, "handoff"))
-        if handoff:
-            v = [quantile(handoff, q) for q in (0.5, 0.95, 0.99, 1)]
-            early = sum(1 for x in handoff if x < 0)
-            print(f"{d + ' ms':>6} {'handoff':<8} {v[0]:8.0f} {v[1]:8.0f} {v[2]:8.0f} {v[3]:8.0f} {early:6d}"
+        if f"tick.{d}.handoff.median_us" in beside:
+            v = [beside[f"tick.{d}.handoff.{x}"] for x in TICK_FIGURES]
+            print(f"{d + ' ms':>6} {'handoff':<8} {v[0]:8.0f} {v[1]:8.0f} {v[2]:8.0f} {v[3]:8.0f} {v[4]:6.0f}"
                   "   (floor + hand-off to the GUI thread + the same handler)")
     print()
     print(f"{'CPU, % of one core':<22} {'ours':>8} {'qtimer':>8}")
     for c in ("20", "200", "disabled"):
         label = "timer off" if c == "disabled" else f"at {c} ms"
         print(f"{label:<22} {f[f'cpu_percent.{c}.ours']:8.2f} {f[f'cpu_percent.{c}.qtimer']:8.2f}")
+    if "cpu_percent.20.handoff" in beside:
+        print(f"floor + hand-off + handler at 20 ms: {beside['cpu_percent.20.handoff']:.2f}")
     print()
     print(f"{'goal':<38} {'figure':>10}  {'bound':<48} result")
     for what, figure, bound, met in goals(f):
@@ -106,6 +103,35 @@ def read_samples(samples_path):
             source, delay, error = line.split()
             errors.setdefault((delay, source), []).append(float(error))
     return errors
+
+
+def markdown(f, beside):
+    """The tables as Markdown, for the README."""
+    lines = ["| delay | source | median | p95 | p99 | max | early |", "|---|---|--:|--:|--:|--:|--:|"]
+    names = {"ours": "TThreadedTimer", "qtimer": "QTimer", "floor": "clock_nanosleep (floor)",
+             "handoff": "floor + hand-off + handler"}
+    for d in DELAYS:
+        for s in SOURCES + ("handoff",):
+            if s == "handoff":
+                if f"tick.{d}.handoff.median_us" not in beside:
+                    continue
+                v = [beside[f"tick.{d}.handoff.{x}"] for x in TICK_FIGURES]
+            else:
+                v = [f[f"tick.{d}.{s}.{x}"] for x in TICK_FIGURES]
+            lines.append(f"| {d} ms | {names[s]} | {v[0]:.0f} us | {v[1]:.0f} us | {v[2]:.0f} us "
+                         f"| {v[3]:.0f} us | {v[4]:.0f} |")
+    lines += ["", "| CPU, % of one core | TThreadedTimer | QTimer | floor + hand-off + handler |",
+              "|---|--:|--:|--:|"]
+    for c in ("20", "200", "disabled"):
+        label = "timer off" if c == "disabled" else f"at {c} ms"
+        handoff = beside.get(f"cpu_percent.{c}.handoff")
+        lines.append(f"| {label} | {f[f'cpu_percent.{c}.ours']:.2f} | "
+                     f"{f[f'cpu_percent.{c}.qtimer']:.2f} | "
+                     f"{'' if handoff is None else f'{handoff:.2f}'} |")
+    lines += ["", "| goal | figure | bound | |", "|---|--:|---|---|"]
+    for what, figure, bound, met in goals(f):
+        lines.append(f"| {what} | {figure} | {bound.replace('<=', '≤')} | {'met' if met else '**missed**'} |")
+    return "\n".join(lines) + "\n"
 
 
 def plot(errors, png_path):
@@ -153,15 +179,16 @@ def main(argv):
     for part in parts:
         figures.update(json.loads(Path(part).read_text()))
     missing = [k for k in KEYS if k not in figures]
-    extra = [k for k in figures if k not in KEYS]
+    extra = [k for k in figures if k not in KEYS and k not in BESIDE]
     if missing or extra:
         sys.exit(f"report.py: missing figures {missing}, unexpected figures {extra}")
     latest = {k: figures[k] for k in KEYS}
     (out / "latest.json").write_text(json.dumps(latest, indent=2) + "\n")
-    errors = read_samples(samples)
-    print_table(latest, errors)
-    plot(errors, out / "period_error.png")
-    print(f"\nwrote {out / 'latest.json'} and {out / 'period_error.png'}")
+    beside = {k: figures[k] for k in BESIDE if k in figures}
+    print_table(latest, beside)
+    plot(read_samples(samples), out / "period_error.png")
+    (out / "summary.md").write_text(markdown(latest, beside))
+    print(f"\nwrote {out / 'latest.json'}, {out / 'period_error.png'} and {out / 'summary.md'}")
 
 
 if __name__ == "__main__":

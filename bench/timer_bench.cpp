@@ -352,9 +352,6 @@ int SideBySide(const TSideBySideOptions& Options) {
             std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %6.0f %8.2f\n", key.c_str(),
                         bench::Median(e), bench::Quantile(e, 0.95), bench::Quantile(e, 0.99),
                         *std::max_element(e.begin(), e.end()), early, cpu);
-            if (source == TSource::HandOff) {
-                continue; // beside the figures, not one of them
-            }
             figures.Set("tick." + key + ".median_us", bench::Median(e));
             figures.Set("tick." + key + ".p95_us", bench::Quantile(e, 0.95));
             figures.Set("tick." + key + ".p99_us", bench::Quantile(e, 0.99));
