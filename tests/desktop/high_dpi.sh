@@ -92,6 +92,7 @@ run_at() {
     wmctrl -i -c "$WIN" || fail "wmctrl could not close the window"
     desk_wait_exit "$NOW" 5000
     [ "$DESK_RC" = 0 ] || fail "ratio $r: exit code $DESK_RC after the close"
+    [ ! -s "$DESK_ARTEFACTS/stderr.log" ] || fail "ratio $r: the program wrote to stderr: $(head -c 2000 "$DESK_ARTEFACTS/stderr.log")"
 }
 
 declare -a HEAD_H
