@@ -7,20 +7,8 @@
 #   dbus-run-session -- high_dpi.sh PROGRAM ARTEFACTS_DIR
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
-[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "run me inside dbus-run-session"
-for tool in /usr/libexec/at-spi-bus-launcher:at-spi2-core /usr/bin/python3:python3 dbus-send:dbus; do
-    command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:}); scripts/deps installs it"
-done
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3 cannot import pyatspi (Debian package python3-pyatspi)"
-
 desk_start_screen
-# The accessibility bus, up before the program asks for it.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$DESK_ARTEFACTS/atspi.log" 2>&1 &
-atspi_pid=$!
-trap 'kill "$atspi_pid" 2>/dev/null; desk_cleanup' EXIT
-a11y_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
-desk_wait_until 10000 a11y_up || fail "the accessibility bus did not come up"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+desk_start_accessibility
 
 # Outer logical sizes the window is given in turn, the first and last the layout's own.
 readonly SIZES="164x299 246x360 120x200 300x150 164x299"
@@ -30,7 +18,7 @@ readonly SIZES="164x299 246x360 120x200 300x150 164x299"
 extents() {
     local raw origin
     local title="'$DESK_TITLE'" # the window's name as the helper prints it, a Python literal
-    raw=$(/usr/bin/python3 "$(dirname "$0")/atspi_extents.py" "$DESK_APP_PID") || return 1
+    raw=$(/usr/bin/python3 "$(dirname "$0")/screen_reader.py" extents "$DESK_APP_PID") || return 1
     origin=$(awk -F'\t' -v title="$title" '$3 == title { print $2; exit }' <<<"$raw")
     [ -n "$origin" ] || return 1
     read -r ox oy LW LH <<<"$origin"

@@ -17,7 +17,7 @@ readonly DESK_FIELD_LEFT=16 DESK_FIELD_TOP=224 DESK_FIELD_W=73 DESK_FIELD_H=22
 # it is left out of every sample because its caret blinks.
 readonly DESK_FIGURE_BOTTOM=200
 
-DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_RUNTIME=''
+DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_RUNTIME=''
 # What the program is started through, if anything (a tool that sets its signals, say).
 DESK_LAUNCH=()
 WIN='' # the program's client window, once found
@@ -49,7 +49,7 @@ desk_require_tools() {
 
 desk_cleanup() {
     local pid
-    for pid in "$DESK_APP_PID" "$DESK_WM_PID" "$DESK_XVFB_PID"; do
+    for pid in "$DESK_APP_PID" "$DESK_A11Y_PID" "$DESK_WM_PID" "$DESK_XVFB_PID"; do
         [ -n "$pid" ] || continue
         kill "$pid" 2>/dev/null
         # Whatever ignores the request to end within 3 s is killed.
@@ -120,6 +120,25 @@ desk_start_screen() {
     DESK_WM_PID=$!
     desk_wait_until 10000 desk_wm_up ||
         fail "openbox did not come up on $DISPLAY within 10 s: $(desk_alive "$DESK_WM_PID" && echo running || echo ended); $(cat "$DESK_ARTEFACTS/openbox.log")"
+}
+
+desk_a11y_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
+
+# Starts the accessibility bus in the test's session bus (the test runs in dbus-run-session) and
+# has the program join it when started, so the test can read it as a screen reader does
+# (screen_reader.py). After desk_start_screen.
+desk_start_accessibility() {
+    local tool
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "run me inside dbus-run-session"
+    for tool in /usr/libexec/at-spi-bus-launcher:at-spi2-core /usr/bin/python3:python3 dbus-send:dbus-bin; do
+        command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:}); scripts/deps installs it"
+    done
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3 cannot import pyatspi (Debian package python3-pyatspi)"
+    # Up before the program asks for it.
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$DESK_ARTEFACTS/atspi.log" 2>&1 &
+    DESK_A11Y_PID=$!
+    desk_wait_until 10000 desk_a11y_up || fail "the accessibility bus did not come up: $(cat "$DESK_ARTEFACTS/atspi.log")"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
 desk_find_window() {

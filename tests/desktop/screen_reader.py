@@ -2,6 +2,8 @@
     screen_reader.py read PID          prints the window's accessible tree, one object a line:
                                        "ROLE<TAB>NAME<TAB>DESCRIPTION<TAB>VALUE MIN MAX STEP
                                        <TAB>TEXT<TAB>LABELLED BY" (names as Python literals)
+    screen_reader.py extents PID       prints where each object is: "ROLE<TAB>X Y W H<TAB>NAME",
+                                       in the program's logical pixels
     screen_reader.py set PID VALUE     sets the spin button's value, as a screen reader does
     screen_reader.py hear PID COMMAND...  runs COMMAND and prints the values the spin button
                                        announces in the two seconds after it, one a line
@@ -58,6 +60,14 @@ def describe(accessible):
                       repr(accessible.description), value, text, repr(labels)])
 
 
+def extents(accessible):
+    try:
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except NotImplementedError:
+        return None
+    return f"{accessible.getRoleName()}\t{box.x} {box.y} {box.width} {box.height}\t{accessible.name!r}"
+
+
 def hear(application, command):
     field = spin_button(application)
     heard = []
@@ -80,6 +90,8 @@ def main():
     application = application_of(pid)
     if verb == "read":
         print("\n".join(describe(accessible) for accessible in objects(application)))
+    elif verb == "extents":
+        print("\n".join(line for line in map(extents, objects(application)) if line))
     elif verb == "set":
         spin_button(application).queryValue().currentValue = float(sys.argv[3])
     elif verb == "hear":

@@ -7,21 +7,10 @@
 #   dbus-run-session -- screen_reader.sh PROGRAM ARTEFACTS_DIR
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
-[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "run me inside dbus-run-session"
-for tool in /usr/libexec/at-spi-bus-launcher:at-spi2-core /usr/bin/python3:python3 dbus-send:dbus; do
-    command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:}); scripts/deps installs it"
-done
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3 cannot import pyatspi (Debian package python3-pyatspi)"
 reader() { /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$@"; }
 
 desk_start_screen
-# The accessibility bus, up before the program asks for it.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$DESK_ARTEFACTS/atspi.log" 2>&1 &
-atspi_pid=$!
-trap 'kill "$atspi_pid" 2>/dev/null; desk_cleanup' EXIT
-a11y_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
-desk_wait_until 10000 a11y_up || fail "the accessibility bus did not come up"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+desk_start_accessibility
 
 desk_start_program
 desk_wait_settled
