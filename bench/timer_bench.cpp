@@ -113,7 +113,7 @@ void AddSpan(TSeries& Series, const TMark& From, const TMark& To) {
 
 class TBenchForm : public TForm {
 public:
-    explicit TBenchForm(TComponent* AOwner) : TForm(AOwner, "TBenchForm", BENCH_LAYOUT) {
+    explicit TBenchForm(TOwner AOwner) : TForm(AOwner, "TBenchForm", BENCH_LAYOUT) {
         Field("Label1", Label1);
     }
 

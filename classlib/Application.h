@@ -27,10 +27,15 @@ public:
     // cannot be read the form is freed, Reference is left alone and the error propagates.
     template <class T>
     void CreateForm(T*& Reference) {
-        auto form = std::make_unique<T>(this);
-        form->LoadLayout();
-        Reference = form.get();
-        AdoptForm(std::move(form));
+        T* form = Create<T>(*this);
+        try {
+            form->LoadLayout();
+        } catch (...) {
+            form->Free();
+            throw;
+        }
+        Reference = form;
+        FormCreated(form);
     }
 
     TForm* MainForm() const { return mainForm_; }
@@ -49,7 +54,7 @@ public:
     void FormDestroyed(TForm* Form);
 
 private:
-    void AdoptForm(std::unique_ptr<TForm> Form);
+    void FormCreated(TForm* Form);
 
     void EndRequested();
 

@@ -3,7 +3,13 @@
 // Objects, events and ownership. A component belongs to the owner it was created with, and the
 // owner frees it. Destroying an owner first marks it and everything it owns as being destroyed,
 // so that no event of theirs reaches a handler while the rest is taken down.
+//
+// The types keep it so: a component's constructor takes a TOwner, and only an owner makes a
+// TOwner that names itself, in TComponent::Create. So a component given an owner is always one
+// that owner holds, and nothing else can free it; one made without an owner (nullptr) belongs to
+// whoever made it.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,19 +25,41 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+class TComponent;
+
+// The owner a component is being made for, or none. Written nullptr for none, and read as the
+// owner's pointer, so a constructor uses it as it would a pointer.
+class TOwner {
+public:
+    TOwner(std::nullptr_t) {}
+    operator TComponent*() const { return owner_; }
+
+private:
+    friend class TComponent;
+    explicit TOwner(TComponent& AOwner) : owner_(&AOwner) {}
+
+    TComponent* owner_ = nullptr;
+};
+
 class TComponent : public TObject {
 public:
-    explicit TComponent(TComponent* AOwner);
+    explicit TComponent(TOwner AOwner);
     ~TComponent() override;
 
     // Creates a T owned by AOwner, which frees it; returns a pointer for use, not ownership.
     template <class T, class... Args>
     static T* Create(TComponent& AOwner, Args&&... args) {
-        auto component = std::make_unique<T>(&AOwner, std::forward<Args>(args)...);
+        auto component = std::make_unique<T>(TOwner(AOwner), std::forward<Args>(args)...);
         T* created = component.get();
-        AOwner.InsertComponent(std::move(component));
+        AOwner.Adopt(std::move(component));
         return created;
     }
+
+    // Makes a component for this owner, as a class registered by name does (see Layout.h).
+    using TFactory = std::function<std::unique_ptr<TComponent>(TOwner AOwner)>;
+    // Creates a component with Factory, which this component then owns and frees; returns it
+    // for use. Throws std::logic_error when the factory made it for no owner or another one.
+    TComponent* CreateComponent(const TFactory& Factory);
 
     const std::string& Name() const { return name_; }
     void SetName(std::string AName) { name_ = std::move(AName); }
@@ -45,9 +73,6 @@ public:
 
     // Frees a component through its owner. Does nothing for a component without an owner.
     void Free();
-
-    // Takes Component over as one this component owns and frees; returns it for use.
-    TComponent* InsertComponent(std::unique_ptr<TComponent> Component);
 
 protected:
     // Marks this component and everything it owns as being destroyed.
@@ -66,6 +91,8 @@ protected:
     void DoEvent(const TNotifyEvent& Event);
 
 private:
+    // Takes Component, made for this owner, over as one it owns and frees.
+    void Adopt(std::unique_ptr<TComponent> Component);
     void NotifyFreeing(TComponent& Component);
 
     TComponent* owner_ = nullptr;

@@ -53,7 +53,7 @@ public:
     TControlImpl& Impl() const { return *impl_; }
 
 protected:
-    TControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl);
+    TControl(TOwner AOwner, std::unique_ptr<TControlImpl> AImpl);
 
     // After the font in use changed, its own or the form's; the font is already applied.
     virtual void FontChanged() {}

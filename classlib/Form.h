@@ -26,7 +26,7 @@ class TForm : public TComponent {
 public:
     // ClassName is the class the layout's root object must name; LayoutResource the layout's
     // resource path.
-    TForm(TComponent* AOwner, std::string ClassName, std::string LayoutResource);
+    TForm(TOwner AOwner, std::string ClassName, std::string LayoutResource);
     ~TForm() override;
 
     const std::string& ClassName() const { return className_; }

@@ -11,7 +11,7 @@
 
 class TLabel : public TControl {
 public:
-    explicit TLabel(TComponent* AOwner);
+    explicit TLabel(TOwner AOwner);
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string ACaption);

@@ -83,8 +83,8 @@ using TPropertySetter =
 
 struct TClassInfo {
     std::string Name;
-    std::string Parent;                                             // whose properties it inherits
-    std::function<std::unique_ptr<TComponent>(TComponent*)> Create; // empty: not creatable
+    std::string Parent;          // whose properties it inherits
+    TComponent::TFactory Create; // empty: not creatable
     std::map<std::string, TPropertySetter> Properties;
 };
 

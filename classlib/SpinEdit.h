@@ -11,7 +11,7 @@
 
 class TSpinEdit : public TControl {
 public:
-    explicit TSpinEdit(TComponent* AOwner);
+    explicit TSpinEdit(TOwner AOwner);
 
     // Reading parses the whole text as a 32-bit integer (an optional sign, then digits; a
     // longer run of digits reads as the integer limit on its side); any other text reads as

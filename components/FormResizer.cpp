@@ -22,7 +22,7 @@ TForm* OwnerForm(TComponent* Owner) {
 
 } // namespace
 
-TFormResizer::TFormResizer(TComponent* AOwner) : TComponent(AOwner), form_(OwnerForm(AOwner)) {}
+TFormResizer::TFormResizer(TOwner AOwner) : TComponent(AOwner), form_(OwnerForm(AOwner)) {}
 
 TFormResizer::~TFormResizer() = default;
 
@@ -133,7 +133,7 @@ namespace {
 const TClassRegistration registration{
     TClassInfo{"TFormResizer",
                "TComponent",
-               [](TComponent* Owner) -> std::unique_ptr<TComponent> {
+               [](TOwner Owner) -> std::unique_ptr<TComponent> {
                    return std::make_unique<TFormResizer>(Owner);
                },
                {

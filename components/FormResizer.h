@@ -24,7 +24,7 @@ public:
 class TFormResizer : public TComponent {
 public:
     // Throws EResizerException unless AOwner is a form.
-    explicit TFormResizer(TComponent* AOwner);
+    explicit TFormResizer(TOwner AOwner);
     ~TFormResizer() override;
 
     // Off unless asked for: fonts change size only where the layout or the program says so.

@@ -55,7 +55,7 @@ void ApplyPriority(TThreadPriority Priority) {
 
 } // namespace
 
-TThreadedTimer::TThreadedTimer(TComponent* AOwner)
+TThreadedTimer::TThreadedTimer(TOwner AOwner)
     : TComponent(AOwner), worker_([this] { Execute(); }) {}
 
 // Runs on the GUI thread, possibly from inside this timer's own OnTimer handler.
@@ -244,7 +244,7 @@ void SetPriorityProperty(TComponent& Target, const TLayoutValue& Value, TForm&) 
 const TClassRegistration registration{
     TClassInfo{"TThreadedTimer",
                "TComponent",
-               [](TComponent* owner) { return std::make_unique<TThreadedTimer>(owner); },
+               [](TOwner owner) { return std::make_unique<TThreadedTimer>(owner); },
                {
                    {"Enabled", BooleanProperty(&TThreadedTimer::SetEnabled)},
                    {"Interval", SetIntervalProperty},

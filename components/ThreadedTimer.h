@@ -28,7 +28,7 @@ enum class TThreadPriority {
 
 class TThreadedTimer : public TComponent {
 public:
-    explicit TThreadedTimer(TComponent* AOwner);
+    explicit TThreadedTimer(TOwner AOwner);
     ~TThreadedTimer() override;
 
     // The properties are set and read on the GUI thread.

@@ -6,7 +6,7 @@
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(TComponent* AOwner) : TForm(AOwner, "TForm1", ":/ui/quoltera.layout") {
+TForm1::TForm1(TOwner AOwner) : TForm(AOwner, "TForm1", ":/ui/quoltera.layout") {
     Field("Label1", Label1);
     Field("SpinEdit1", SpinEdit1);
     Field("ThreadedTimer1", ThreadedTimer1);

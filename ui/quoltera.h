@@ -11,7 +11,7 @@
 
 class TForm1 : public TForm {
 public:
-    explicit TForm1(TComponent* AOwner);
+    explicit TForm1(TOwner AOwner);
 
     TLabel* Label1 = nullptr;
     TSpinEdit* SpinEdit1 = nullptr;

@@ -45,13 +45,11 @@ void TApplication::Initialize() {
     endSignals_->Install();
 }
 
-void TApplication::AdoptForm(std::unique_ptr<TForm> Form) {
-    TForm* form = Form.get();
-    InsertComponent(std::move(Form));
+void TApplication::FormCreated(TForm* Form) {
     if (!mainForm_) {
-        mainForm_ = form;
+        mainForm_ = Form;
     }
-    form->DoCreate();
+    Form->DoCreate();
 }
 
 void TApplication::Run() {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {}
+TComponent::TComponent(TOwner AOwner) : owner_(AOwner) {}
 
 TComponent::~TComponent() {
     BeginDestroy();
@@ -73,12 +73,24 @@ void TComponent::DoEvent(const TNotifyEvent& Event) {
     }
 }
 
-TComponent* TComponent::InsertComponent(std::unique_ptr<TComponent> Component) {
+TComponent* TComponent::CreateComponent(const TFactory& Factory) {
+    std::unique_ptr<TComponent> component = Factory(TOwner(*this));
+    if (!component) {
+        throw std::logic_error("the factory made no component");
+    }
+    TComponent* created = component.get();
+    Adopt(std::move(component));
+    return created;
+}
+
+void TComponent::Adopt(std::unique_ptr<TComponent> Component) {
+    if (Component->owner_ != this) {
+        throw std::logic_error("a component is held only by the owner it was made for");
+    }
     if (destroying_) {
         throw std::logic_error("cannot add a component to an owner that is being destroyed");
     }
     components_.push_back(std::move(Component));
-    return components_.back().get();
 }
 
 namespace {

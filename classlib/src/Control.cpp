@@ -114,7 +114,7 @@ QWidget* ParentWidgetFor(TComponent* Owner) {
 
 // ---- TControl ----------------------------------------------------------------------------
 
-TControl::TControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl)
+TControl::TControl(TOwner AOwner, std::unique_ptr<TControlImpl> AImpl)
     : TComponent(AOwner), impl_(std::move(AImpl)) {
     font_.OnChange = [this](TObject*) {
         if (!followingParent_) {

@@ -106,7 +106,7 @@ QString WindowTitle(const std::string& Caption) {
 
 } // namespace
 
-TForm::TForm(TComponent* AOwner, std::string ClassName, std::string LayoutResource)
+TForm::TForm(TOwner AOwner, std::string ClassName, std::string LayoutResource)
     : TComponent(AOwner), impl_(std::make_unique<TFormImpl>(*this)),
       className_(std::move(ClassName)), layoutResource_(std::move(LayoutResource)) {
     font_.OnChange = [this](TObject*) { FontChanged(); };

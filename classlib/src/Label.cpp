@@ -36,7 +36,7 @@ QLabel& LabelWidget(const TLabel& Label) {
 
 } // namespace
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, MakeLabelImpl(AOwner)) {
+TLabel::TLabel(TOwner AOwner) : TControl(AOwner, MakeLabelImpl(AOwner)) {
     AdjustBounds();
 }
 
@@ -116,7 +116,7 @@ TControl* FindControl(const TForm& Form, const std::string& Name) {
 const TClassRegistration registration{TClassInfo{
     "TLabel",
     "TControl",
-    [](TComponent* Owner) { return std::make_unique<TLabel>(Owner); },
+    [](TOwner Owner) { return std::make_unique<TLabel>(Owner); },
     {
         {"Caption", [](TComponent& Target, const TLayoutValue& Value,
                        TForm&) { static_cast<TLabel&>(Target).SetCaption(Value.AsString()); }},

@@ -326,9 +326,8 @@ private:
         }
         TComponent* component = nullptr;
         try {
-            auto created = info->Create(&form_);
-            created->SetName(name);
-            component = form_.InsertComponent(std::move(created));
+            component = form_.CreateComponent(info->Create);
+            component->SetName(name);
             form_.AssignField(name, component);
         } catch (const std::exception& error) {
             Fail(component ? name : className, error.what());

@@ -266,7 +266,7 @@ TSpinBox& Box(const TSpinEdit& Spin) {
 
 // ---- TSpinEdit ---------------------------------------------------------------------------
 
-TSpinEdit::TSpinEdit(TComponent* AOwner)
+TSpinEdit::TSpinEdit(TOwner AOwner)
     : TControl(AOwner, std::make_unique<TSpinEditImpl>(ParentWidgetFor(AOwner))) {
     Box(*this).SetSpin(this);
 }
@@ -337,7 +337,7 @@ namespace {
 const TClassRegistration registration{
     TClassInfo{"TSpinEdit",
                "TControl",
-               [](TComponent* Owner) { return std::make_unique<TSpinEdit>(Owner); },
+               [](TOwner Owner) { return std::make_unique<TSpinEdit>(Owner); },
                {
                    {"MinValue", IntegerProperty(&TSpinEdit::SetMinValue)},
                    {"MaxValue", IntegerProperty(&TSpinEdit::SetMaxValue)},

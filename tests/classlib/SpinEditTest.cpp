@@ -639,7 +639,7 @@ TEST_F(SpinEditOnForm, LayoutReader_KnowsTheClassAndItsProperties) {
     const TClassInfo* info = FindClass("TSpinEdit");
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(info->Create);
-    auto* created = dynamic_cast<TSpinEdit*>(form->InsertComponent(info->Create(form.get())));
+    auto* created = dynamic_cast<TSpinEdit*>(form->CreateComponent(info->Create));
     ASSERT_NE(created, nullptr);
 
     for (const auto& [property, value] :

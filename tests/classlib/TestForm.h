@@ -10,7 +10,7 @@
 
 class TTestForm : public TForm {
 public:
-    explicit TTestForm(TComponent* AOwner) : TForm(AOwner, "TTestForm", LayoutResource) {
+    explicit TTestForm(TOwner AOwner) : TForm(AOwner, "TTestForm", LayoutResource) {
         Field("Label1", Label1);
         Field("Edit1", Edit1);
         Field("Label2", Label2);

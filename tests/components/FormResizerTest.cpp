@@ -302,6 +302,14 @@ TEST(FormResizerOwner, NotAForm_ThrowsWithExactMessage) {
     auto form = std::make_unique<TForm>(nullptr, "TForm", "");
     TComponent plain(nullptr);
     TLabel* label = TComponent::Create<TLabel>(*form);
+    // Made for an owner, or for none.
+    const auto create = [](TComponent* owner) {
+        if (owner) {
+            TComponent::Create<TFormResizer>(*owner);
+        } else {
+            TFormResizer resizer(nullptr);
+        }
+    };
     struct Owner {
         std::string name;
         TComponent* owner;
@@ -314,13 +322,13 @@ TEST(FormResizerOwner, NotAForm_ThrowsWithExactMessage) {
     };
     for (const Owner& o : owners) {
         try {
-            TFormResizer resizer(o.owner);
+            create(o.owner);
             ADD_FAILURE() << o.name << ": no exception";
         } catch (const EResizerException& e) {
             EXPECT_EQ(std::string(e.what()), o.message) << o.name;
         }
     }
-    EXPECT_THROW(TComponent::Create<TFormResizer>(*label), EResizerException);
+    EXPECT_EQ(plain.ComponentCount(), 0) << "a refused resizer is not kept";
     EXPECT_EQ(label->ComponentCount(), 0) << "a refused resizer is not kept";
     EXPECT_NO_THROW(TComponent::Create<TFormResizer>(*form));
 }
