@@ -9,6 +9,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +17,11 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <limits>
 #include <vector>
+#include <xcb/xcb.h>
 
 // ---- the platform's side -----------------------------------------------------------------
 
@@ -39,6 +40,50 @@ TFormWidget::TFormWidget(TForm& Form) : form_(Form) {
     static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
     (void)accessible;
     setAutoFillBackground(true);
+    QCoreApplication::instance()->installNativeEventFilter(
+        this); // no widget without an application
+}
+
+TFormWidget::~TFormWidget() {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeNativeEventFilter(this);
+    }
+}
+
+bool TFormWidget::nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) {
+    if (EventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(Message);
+    // The high bit marks an event another client sent.
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY ||
+        reinterpret_cast<const xcb_property_notify_event_t*>(event)->window != internalWinId()) {
+        return false;
+    }
+    // Qt reads the frame's extents anew once it has handled the change, which is after this.
+    QMetaObject::invokeMethod(
+        this, [this] { form_.Impl().UpdateFrame(); }, Qt::QueuedConnection);
+    return false;
+}
+
+bool TFormWidget::event(QEvent* Event) {
+    const bool handled = QWidget::event(Event);
+    switch (Event->type()) {
+    case QEvent::ActivationChange:
+    case QEvent::WindowStateChange:
+        form_.Impl().UpdateFrame();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+bool TFormWidget::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == watchedWindow_ && Event->type() == QEvent::Expose) {
+        form_.Impl().UpdateFrame();
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TFormWidget::resizeEvent(QResizeEvent* Event) {
@@ -57,6 +102,11 @@ void TFormWidget::moveEvent(QMoveEvent* Event) {
 
 void TFormWidget::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
+    // Exposure goes to the window, not to the widget.
+    if (QWindow* window = windowHandle(); window && window != watchedWindow_) {
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
     form_.Impl().UpdateFrame();
 }
 
@@ -237,10 +287,6 @@ void TForm::Show() {
     }
     widget->show();
     widget->activateWindow();
-    // A window manager frames the window a moment after it is shown, and tells no event of it.
-    for (const int milliseconds : {0, 20, 100, 400, 1500}) {
-        QTimer::singleShot(milliseconds, widget, [this] { impl_->UpdateFrame(); });
-    }
 }
 
 void TForm::Close() {

@@ -4,17 +4,27 @@
 
 #include "Form.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
-class TFormWidget : public QWidget {
+// The window manager frames the window at a moment of its choosing, and may change the frame
+// later. Each event that can come with that is a moment to look at the frame again: the window's
+// move, resize, exposure, activation and state change, and a change of one of its X properties,
+// among which the frame's extents.
+class TFormWidget : public QWidget, public QAbstractNativeEventFilter {
 public:
     explicit TFormWidget(TForm& Form);
+    ~TFormWidget() override;
+
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr* Result) override;
 
 protected:
+    bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -22,6 +32,7 @@ protected:
 
 private:
     TForm& form_;
+    QWindow* watchedWindow_ = nullptr;
 };
 
 struct TFormImpl {
