@@ -43,7 +43,8 @@ TSpinBox::TSpinBox(QWidget* Parent) : QAbstractSpinBox(Parent) {
     repeat_.setTimerType(Qt::PreciseTimer);
     connect(&repeat_, &QTimer::timeout, this, &TSpinBox::Repeat);
     connect(Field(), &QLineEdit::textChanged, this, &TSpinBox::TextChanged);
-    // Refused pasted or dropped text; a refused key beeps before it gets this far.
+    // Pasted text (or an input method's) that the rules refuse; a refused key has beeped before
+    // it got this far.
     connect(Field(), &QLineEdit::inputRejected, this, [this] {
         if (!typing_ && !writing_) {
             Beep();
