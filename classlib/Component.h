@@ -71,6 +71,12 @@ public:
     // True from the moment this component or one of its owners began to be destroyed.
     bool Destroying() const { return destroying_; }
 
+    // True while this component or one of its owners is being read from a layout description:
+    // until the form is whole, a handler could find its fields still empty.
+    bool Loading() const;
+    // Used by the layout reader while it reads this component's layout.
+    void SetLoading(bool ALoading) { loading_ = ALoading; }
+
     // Frees a component through its owner. Does nothing for a component without an owner.
     void Free();
 
@@ -87,7 +93,7 @@ protected:
     void DestroyComponents(const std::function<bool(const TComponent&)>& which = {});
 
     // Raises Event with this component as the sender, unless it is unassigned or this
-    // component is being destroyed.
+    // component is being loaded or destroyed.
     void DoEvent(const TNotifyEvent& Event);
 
 private:
@@ -99,4 +105,5 @@ private:
     std::string name_;
     std::vector<std::unique_ptr<TComponent>> components_;
     bool destroying_ = false;
+    bool loading_ = false;
 };

@@ -67,8 +67,17 @@ void TComponent::DestroyComponents(const std::function<bool(const TComponent&)>&
     }
 }
 
+bool TComponent::Loading() const {
+    for (const TComponent* component = this; component; component = component->owner_) {
+        if (component->loading_) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TComponent::DoEvent(const TNotifyEvent& Event) {
-    if (Event && !destroying_) {
+    if (Event && !destroying_ && !Loading()) {
         Event(this);
     }
 }

@@ -393,5 +393,14 @@ void ResolveAfterReading(std::function<void()> Resolve) {
 }
 
 void ReadLayout(TForm& Form, const std::string& Resource, const std::string& Text) {
-    TLayoutReader(Form, Resource).Read(Text);
+    // A property line may raise an event (a spin edit's Value, its OnChange) before the lines
+    // that create what the handler uses; no handler runs until the form is whole.
+    Form.SetLoading(true);
+    try {
+        TLayoutReader(Form, Resource).Read(Text);
+    } catch (...) {
+        Form.SetLoading(false);
+        throw;
+    }
+    Form.SetLoading(false);
 }

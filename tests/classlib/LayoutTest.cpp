@@ -64,6 +64,19 @@ TEST(Layout, Fixture_BuildsTheFormAsWritten) {
     EXPECT_EQ(form->changes, 1); // OnChange is bound to Edit1Change
 }
 
+TEST(Layout, EventsWhileReading_ReachNoHandlerUntilTheFormIsWhole) {
+    // OnChange is bound before Value is set: the handler might use a field that a later object
+    // fills, so it must not run yet.
+    TTestForm form(nullptr);
+    ReadLayout(form, "events.layout",
+               "object F: TTestForm\n  object Edit1: TSpinEdit\n    OnChange = Edit1Change\n"
+               "    Value = 300\n  end\nend\n");
+    EXPECT_EQ(form.Edit1->Text(), "300");
+    EXPECT_EQ(form.changes, 0);
+    form.Edit1->SetValue(310);
+    EXPECT_EQ(form.changes, 1);
+}
+
 struct BrokenLayout {
     const char* name;
     const char* text;
