@@ -8,7 +8,9 @@ source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
 desk_start_screen
 
-readonly LIMIT_MS=100
+# Under AddressSanitizer the leak check as the process ends takes 100-300 ms by itself; there
+# the end is held to a second.
+if [ -n "${DESK_SANITIZER:-}" ]; then readonly LIMIT_MS=1000; else readonly LIMIT_MS=100; fi
 # A shell starts its background jobs with SIGINT ignored; a terminal's foreground program has it.
 DESK_LAUNCH=(env --default-signal=INT,HUP,TERM)
 

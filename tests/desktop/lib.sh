@@ -181,7 +181,9 @@ desk_wait_exit() {
         wait "$DESK_APP_PID" 2>/dev/null
         DESK_RC=hang
     else
-        kill "$watchdog" 2>/dev/null
+        # KILL: a watchdog that is still the shell's fork, before it became sleep, would run this
+        # script's traps on TERM and take the X server down with it.
+        kill -KILL "$watchdog" 2>/dev/null
         wait "$watchdog" 2>/dev/null
     fi
     DESK_APP_PID=''
