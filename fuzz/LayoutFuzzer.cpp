@@ -54,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                 Finding("error outside the input's " + std::to_string(lines) +
                         " lines: " + error.what());
             }
-            if (std::string(error.what())
-                    .rfind(Resource + ":" + std::to_string(error.Line()) + ":", 0) != 0) {
+            // "resource:line: ...", or "resource: ..." for the resource as a whole.
+            const std::string where =
+                Resource + (error.Line() > 0 ? ":" + std::to_string(error.Line()) : "") + ": ";
+            if (std::string(error.what()).rfind(where, 0) != 0) {
                 Finding(std::string("error that does not say where: ") + error.what());
             }
         }

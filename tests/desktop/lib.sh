@@ -18,8 +18,10 @@ readonly DESK_FIELD_LEFT=16 DESK_FIELD_TOP=224 DESK_FIELD_W=73 DESK_FIELD_H=22
 readonly DESK_FIGURE_BOTTOM=200
 
 DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_RUNTIME=''
-# What the program is started through, if anything (a tool that sets its signals, say).
+# What the program is started through, if anything (a tool that sets its signals, say), and how
+# long its window may take to appear.
 DESK_LAUNCH=()
+DESK_START_MS=10000
 WIN='' # the program's client window, once found
 
 fail() {
@@ -156,10 +158,10 @@ desk_start_program() {
     XDG_RUNTIME_DIR=$DESK_RUNTIME QT_QPA_PLATFORM=xcb "${DESK_LAUNCH[@]}" "$DESK_PROGRAM" \
         >"$DESK_ARTEFACTS/stdout.log" 2>"$DESK_ARTEFACTS/stderr.log" &
     DESK_APP_PID=$!
-    if ! desk_wait_until 10000 desk_find_window; then
+    if ! desk_wait_until "$DESK_START_MS" desk_find_window; then
         import -window root "$DESK_ARTEFACTS/no-window.png" 2>/dev/null
         desk_alive "$DESK_APP_PID" && state=running || state=ended
-        fail "no framed window titled \"$DESK_TITLE\" within 10 s; the program has $state;" \
+        fail "no framed window titled \"$DESK_TITLE\" within $((DESK_START_MS / 1000)) s; the program has $state;" \
             "managed windows: $(wmctrl -l 2>&1); named windows: $(xwininfo -root -tree 2>&1 | grep -c '"')" \
             "$(xwininfo -root -tree 2>&1 | grep -i -E 'quoltera|vantrel')"
     fi
