@@ -81,17 +81,18 @@ int main(int argc, char** argv) {
     try {
         int resizes = 300;
         std::string json;
-        for (int i = 1; i + 1 < argc; i += 2) {
+        bool understood = argc % 2 == 1; // options come in pairs
+        for (int i = 1; understood && i + 1 < argc; i += 2) {
             const std::string arg = argv[i];
             if (arg == "--resizes") {
                 resizes = std::stoi(argv[i + 1]);
             } else if (arg == "--json") {
                 json = argv[i + 1];
             } else {
-                argc = 0; // a usage error below
+                understood = false;
             }
         }
-        if (argc % 2 == 0 || resizes < 1) {
+        if (!understood || resizes < 1) {
             std::fprintf(stderr, "usage: rescale_bench [--resizes N] [--json FILE]\n");
             return 2;
         }
