@@ -36,8 +36,9 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string AName);
 
-    int Size() const { return FontSizeFromHeight(height_, DesignPixelsPerInch); }
-    void SetSize(int ASize) { SetHeight(FontHeightFromSize(ASize, DesignPixelsPerInch)); }
+    // In points, converted from and to the height at PixelsPerInch.
+    int Size() const { return FontSizeFromHeight(height_, pixelsPerInch_); }
+    void SetSize(int ASize) { SetHeight(FontHeightFromSize(ASize, pixelsPerInch_)); }
 
     int Height() const { return height_; }
     void SetHeight(int AHeight);
@@ -51,7 +52,13 @@ public:
     TFontStyles Style() const { return style_; }
     void SetStyle(TFontStyles AStyle);
 
-    // Copies every attribute of Source, reporting one change if anything differed.
+    // Where the font is shown: its form's pixels per inch, at which points and pixels convert.
+    // The height stays as it is; it is the size in points that reads differently.
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int APixelsPerInch);
+
+    // Copies every attribute of Source, reporting one change if anything differed. The pixels
+    // per inch are not an attribute of the font but of where it is shown: they stay.
     void Assign(const TFont& Source);
 
     bool operator==(const TFont& Other) const;
@@ -66,4 +73,5 @@ private:
     TFontCharset charset_ = DEFAULT_CHARSET;
     TColor color_ = clWindowText;
     TFontStyles style_ = 0;
+    int pixelsPerInch_ = DesignPixelsPerInch;
 };

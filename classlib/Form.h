@@ -49,6 +49,8 @@ public:
     TPosition Position() const { return position_; }
     void SetPosition(TPosition APosition) { position_ = APosition; }
 
+    // The pixels per inch the layout was made at: the point sizes of the form's font and of its
+    // controls' fonts convert at it.
     int PixelsPerInch() const { return pixelsPerInch_; }
     void SetPixelsPerInch(int APixelsPerInch);
 

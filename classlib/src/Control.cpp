@@ -124,6 +124,7 @@ TControl::TControl(TOwner AOwner, std::unique_ptr<TControlImpl> AImpl)
         FontChanged();
     };
     if (TForm* form = Parent()) {
+        font_.SetPixelsPerInch(form->PixelsPerInch());
         ParentFontChanged(form->Font());
     }
     ApplyFont();

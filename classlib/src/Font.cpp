@@ -1,6 +1,7 @@
 #include "Font.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace {
 
@@ -66,6 +67,13 @@ void TFont::SetStyle(TFontStyles AStyle) {
     }
     style_ = AStyle;
     Changed();
+}
+
+void TFont::SetPixelsPerInch(int APixelsPerInch) {
+    if (APixelsPerInch <= 0) {
+        throw std::invalid_argument("pixels per inch must be positive");
+    }
+    pixelsPerInch_ = APixelsPerInch;
 }
 
 void TFont::Assign(const TFont& Source) {

@@ -218,6 +218,12 @@ void TForm::SetPixelsPerInch(int APixelsPerInch) {
         throw std::invalid_argument("pixels per inch must be positive");
     }
     pixelsPerInch_ = APixelsPerInch;
+    font_.SetPixelsPerInch(pixelsPerInch_);
+    for (int i = 0; i < ComponentCount(); ++i) {
+        if (auto* control = dynamic_cast<TControl*>(Components(i))) {
+            control->Font().SetPixelsPerInch(pixelsPerInch_);
+        }
+    }
 }
 
 int TForm::Left() const {

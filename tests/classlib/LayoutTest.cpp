@@ -207,6 +207,31 @@ TEST(Layout, BrokenLayout_LeavesNoForm) {
     ExpectNoFormFrom(file.fileName().toStdString());
 }
 
+TEST(Layout, PixelsPerInch_PointSizesOfTheFormAndItsControlsConvertAtIt) {
+    TTestForm form(nullptr);
+    ReadLayout(form, "ppi.layout",
+               "object F: TTestForm\n"
+               "  PixelsPerInch = 120\n"
+               "  Font.Size = 8\n"
+               "  object Label1: TLabel\n"
+               "    Font.Size = 36\n"
+               "  end\n"
+               "  object Label2: TLabel\n"
+               "  end\n"
+               "end\n");
+    EXPECT_EQ(form.Font().Height(), -13); // 8 x 120 / 72 is 13.3
+    EXPECT_EQ(form.Label1->Font().Height(), -60);
+    EXPECT_EQ(form.Label2->Font().Height(), -13);
+    EXPECT_EQ(form.Label2->Font().Size(), 8);
+
+    // Another count later keeps the pixels; the points read at the new count.
+    form.SetPixelsPerInch(96);
+    EXPECT_EQ(form.Label1->Font().Height(), -60);
+    EXPECT_EQ(form.Label1->Font().Size(), 45);
+    EXPECT_EQ(form.Font().Size(), 10); // 13 x 72 / 96 is 9.75
+    EXPECT_THROW(form.SetPixelsPerInch(0), std::invalid_argument);
+}
+
 TEST(Layout, MissingResource_LeavesNoFormAndSaysSo) {
     EXPECT_EQ(ExpectNoFormFrom(":/no/such.layout"),
               ":/no/such.layout: there is no such layout resource");
