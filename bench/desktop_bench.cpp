@@ -253,7 +253,7 @@ Window AwaitWindow(const TDisplay& X, const TRun& Run) {
 // a frame counts only after the program's own one-line "X" was seen.
 double FirstFrameMs(const TDisplay& X, const TRun& Run, Window Target) {
     Display* const display = X.Get();
-    const Damage damage = XDamageCreate(display, Target, XDamageReportNonEmpty);
+    const Damage damage = XDamageCreate(display, Target, XDamageReportRawRectangles);
     const TClock::time_point deadline = TClock::now() + std::chrono::seconds(10);
     double result = -1;
     bool sawOneLine = false;
@@ -268,7 +268,6 @@ double FirstFrameMs(const TDisplay& X, const TRun& Run, Window Target) {
             XNextEvent(display, &event);
             damaged = damaged || event.type == X.DamageNotifyType();
         }
-        XDamageSubtract(display, damage, None, None);
         if (!damaged) {
             continue;
         }
@@ -313,7 +312,7 @@ std::vector<double> ResizeRepaints(const TDisplay& X, Window Target, int Count) 
     const int sizes[2][2] = {{attributes.width * 3 / 2, attributes.height * 3 / 2},
                              {attributes.width, attributes.height}};
     XSelectInput(display, Target, StructureNotifyMask);
-    const Damage damage = XDamageCreate(display, Target, XDamageReportNonEmpty);
+    const Damage damage = XDamageCreate(display, Target, XDamageReportRawRectangles);
     std::vector<double> times;
     for (int i = 0; i < Count; ++i) {
         const int width = sizes[i % 2][0];
@@ -328,12 +327,9 @@ std::vector<double> ResizeRepaints(const TDisplay& X, Window Target, int Count) 
             XNextEvent(display, &event);
             if (event.type == ConfigureNotify && event.xconfigure.window == Target) {
                 resized = event.xconfigure.width == width && event.xconfigure.height == height;
-            } else if (event.type == X.DamageNotifyType()) {
+            } else if (event.type == X.DamageNotifyType() && resized) {
                 // Damage before the new size comes from the server's own handling of the resize.
-                XDamageSubtract(display, damage, None, None);
-                if (resized) {
-                    repainted = TClock::now();
-                }
+                repainted = TClock::now();
             }
         }
         if (!repainted) {
@@ -346,7 +342,6 @@ std::vector<double> ResizeRepaints(const TDisplay& X, Window Target, int Count) 
         while (X.WaitEvent(milliseconds(20))) {
             XEvent event;
             XNextEvent(display, &event);
-            XDamageSubtract(display, damage, None, None);
         }
     }
     XDamageDestroy(display, damage);
