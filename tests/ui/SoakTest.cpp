@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,6 +37,12 @@ constexpr bool MemoryIsMeaningful = false;
 #else
 constexpr bool MemoryIsMeaningful = true;
 #endif
+
+// The sizes the restless user gives the window: any width, and one of a dozen heights from small
+// to large, the window's own among them.
+constexpr int MinSide = 80;
+constexpr int MaxSide = 700;
+constexpr int Heights[] = {80, 120, 150, 200, 299, 350, 420, 480, 550, 598, 650, 700};
 
 long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");
@@ -117,9 +124,31 @@ TEST(Soak, RestlessUserAt20ms_FramesInOrderNoOverlapFlatMemoryCleanClose) {
         // Above the range, then the program's own write brings it back.
         [&] { form.SpinEdit1->SetValue(99999); },
         [&] { form.SpinEdit1->SetValue(20); },
-        [&] { form.SetSize(between(80, 700), between(80, 700)); },
+        [&] {
+            form.SetSize(between(MinSide, MaxSide),
+                         Heights[static_cast<std::size_t>(
+                             between(0, static_cast<int>(std::size(Heights)) - 1))]);
+        },
         [&] { form.SetSize(164, 299); },
     };
+
+    // Warm-up: the window takes each height the soak may give it and shows each frame there, and
+    // ends at the largest size, whose pixels it keeps a buffer of. Each height gives the fonts a
+    // size of their own, and the text layer keeps what it made for each; so its caches and the
+    // window's buffer are as big as the soak makes them before the memory is first read. (With
+    // any height at all, new font sizes would keep coming and the caches growing up to their own
+    // limit, which says nothing about the program.) The captions set here are not the dance's:
+    // the ticks record the caption they set themselves.
+    for (const int height : Heights) {
+        form.SetSize(164, height);
+        for (int frame = 1; frame <= FrameCount; ++frame) {
+            form.Label1->SetCaption(FrameText(frame));
+            QApplication::processEvents();
+        }
+    }
+    form.SetSize(MaxSide, MaxSide);
+    QApplication::processEvents();
+    form.SetSize(164, 299);
 
     const auto start = Clock::now();
     long warmKiB = 0;
