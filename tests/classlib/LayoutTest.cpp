@@ -59,6 +59,8 @@ TEST(Layout, Fixture_BuildsTheFormAsWritten) {
     EXPECT_EQ(edit.Height(), 22);
     EXPECT_EQ(edit.MinValue(), 20);
     EXPECT_EQ(edit.MaxValue(), 5000);
+    EXPECT_EQ(edit.Increment(), 10);
+    EXPECT_EQ(edit.Text(), "20") << "7 written within the bounds set before it";
     EXPECT_EQ(edit.TabOrder(), 0);
     edit.SetValue(300);
     EXPECT_EQ(form->changes, 1); // OnChange is bound to Edit1Change

@@ -5,7 +5,6 @@
 #include "Form.h"
 #include "FormImpl.h"
 #include "Label.h"
-#include "Layout.h"
 #include "QtTestSupport.h"
 #include "SpinBox.h"
 
@@ -631,30 +630,6 @@ TEST_F(SpinEditScreenReader, Window_HasNoUnnamedButton) {
         }
     }
     EXPECT_GE(visited, 4) << "the window, its two fields and the caption";
-}
-
-// ---- layout description ----------------------------------------------------------------
-
-TEST_F(SpinEditOnForm, LayoutReader_KnowsTheClassAndItsProperties) {
-    const TClassInfo* info = FindClass("TSpinEdit");
-    ASSERT_NE(info, nullptr);
-    ASSERT_TRUE(info->Create);
-    auto* created = dynamic_cast<TSpinEdit*>(form->CreateComponent(info->Create));
-    ASSERT_NE(created, nullptr);
-
-    for (const auto& [property, value] :
-         {std::pair{"MaxValue", 5000}, std::pair{"MinValue", 20}, std::pair{"Increment", 10},
-          std::pair{"Value", 7}, std::pair{"Left", 16}}) {
-        const TPropertySetter* setter = FindProperty("TSpinEdit", property);
-        ASSERT_NE(setter, nullptr) << property;
-        (*setter)(*created, TLayoutValue::Integer(value), *form);
-    }
-    EXPECT_EQ(created->MaxValue(), 5000);
-    EXPECT_EQ(created->MinValue(), 20);
-    EXPECT_EQ(created->Increment(), 10);
-    EXPECT_EQ(created->Text(), "20");
-    EXPECT_EQ(created->Left(), 16);
-    EXPECT_NE(FindProperty("TSpinEdit", "OnChange"), nullptr);
 }
 
 } // namespace

@@ -96,7 +96,8 @@ protected:
     std::vector<Snapshot> recorded;
 };
 
-const Size Sizes[] = {{164, 598}, {328, 598}, {82, 150}, {500, 120}, {164, 897}, {163, 300}};
+const Size Sizes[] = {{164, 598}, {164, 150}, {328, 598}, {82, 150},
+                      {500, 120}, {164, 897}, {163, 300}};
 
 TEST_F(FormResizerTest, Defaults_FontsOffLimits8To48MinSizeOff) {
     EXPECT_FALSE(resizer->ResizeFonts());
@@ -105,23 +106,34 @@ TEST_F(FormResizerTest, Defaults_FontsOffLimits8To48MinSizeOff) {
     EXPECT_FALSE(resizer->EnforceMinSize());
 }
 
-TEST_F(FormResizerTest, Resize_DoubleHeight_DoublesFontsAndVerticalBounds) {
+// The numbers are ResizeMath's; here, that every control is recorded as it stood and placed for
+// the form's outer size: all bounds of the spin edit, the place and font of each label (whose
+// size then follows its text).
+TEST_F(FormResizerTest, Resize_PlacesEveryControlAsItsRecordScales) {
     Record();
-    ResizeTo({164, 598});
-    EXPECT_EQ(figure->Font().Size(), 72);
-    EXPECT_EQ(caption->Font().Size(), 16);
-    EXPECT_EQ(Of(*spin), (Snapshot{16, 448, 73, 44, 16}));
-    EXPECT_EQ(figure->Left(), 24);
-    EXPECT_EQ(figure->Top(), 16);
-    EXPECT_EQ(caption->Top(), 416);
-}
-
-TEST_F(FormResizerTest, Resize_Height150_FontsTo18AndMinimum8) {
-    Record();
-    ResizeTo({164, 150});
-    EXPECT_EQ(figure->Font().Size(), 18);
-    EXPECT_EQ(caption->Font().Size(), 8);
-    EXPECT_EQ(spin->Font().Size(), 8);
+    for (const Size& size : Sizes) {
+        ResizeTo(size);
+        const std::vector<Snapshot> now = Snapshots();
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const Snapshot& then = recorded[i];
+            TControlRecord record{then.left, then.top, then.width, then.height,
+                                  i < 2,     false,    true,       then.font};
+            record.ResizeFonts = true;
+            record.MaxFontSize = 500;
+            const auto place = ScaleControl(record, {164, 299}, {size.width, size.height});
+            ASSERT_TRUE(place.has_value());
+            const std::string where = "control " + std::to_string(i) + " at " +
+                                      std::to_string(size.width) + " x " +
+                                      std::to_string(size.height);
+            EXPECT_EQ(now[i].left, place->Left) << where;
+            EXPECT_EQ(now[i].top, place->Top) << where;
+            EXPECT_EQ(now[i].font, place->FontSize) << where;
+            if (i == 2) {
+                EXPECT_EQ(now[i].width, place->Width) << where;
+                EXPECT_EQ(now[i].height, place->Height) << where;
+            }
+        }
+    }
 }
 
 TEST_F(FormResizerTest, ResizeThenRecordedSize_RestoresEveryControlExactly) {

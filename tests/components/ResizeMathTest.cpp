@@ -20,6 +20,13 @@ TControlRecord Label1() {
     return r;
 }
 
+TControlRecord Label2() {
+    TControlRecord r{16, 208, 52, 13, true, false, true, 8};
+    r.ResizeFonts = true;
+    r.MaxFontSize = 500;
+    return r;
+}
+
 TControlRecord SpinEdit1() {
     TControlRecord r{16, 224, 73, 22, false, false, true, 8};
     r.ResizeFonts = true;
@@ -94,6 +101,7 @@ TControlRecord NoFont(TControlRecord r) {
 const Case Cases[] = {
     // Double height: fonts double, labels keep their width.
     {"DoubleHeight_Label1FontTo72", Label1(), Window, {164, 598}, Expected{24, 16, {}, 120, 72}},
+    {"DoubleHeight_Label2FontTo16", Label2(), Window, {164, 598}, Expected{16, 416, {}, 26, 16}},
     {"DoubleHeight_SpinEditFontTo16",
      SpinEdit1(),
      Window,
@@ -101,6 +109,11 @@ const Case Cases[] = {
      Expected{16, 448, 73, 44, 16}},
     // Height 150: 36 x 150 / 299 is 18.06; 8 x 150 / 299 is 4.01, held at the minimum.
     {"Height150_Label1FontTo18", Label1(), Window, {164, 150}, Expected{24, 4, {}, 30, 18}},
+    {"Height150_Label2FontHeldAtMinimum8",
+     Label2(),
+     Window,
+     {164, 150},
+     Expected{16, 104, {}, 7, 8}},
     {"Height150_SpinEditFontHeldAtMinimum8",
      SpinEdit1(),
      Window,

@@ -162,18 +162,22 @@ TEST_F(MainWindow, Resize_ScalesFontsWithTheHeightAndRestoresTheRecordedLayout) 
     EXPECT_EQ(figure.fontSize, 36);
     EXPECT_EQ(caption.fontSize, 8);
 
-    Form1->SetSize(164, 598);
-    ASSERT_TRUE(WaitUntil([&] { return label1.Font().Size() == 72; }));
-    EXPECT_EQ(label2.Font().Size(), 16);
-    EXPECT_EQ(field.Font().Size(), 16);
-    EXPECT_EQ(field.Top(), 448);
-    EXPECT_EQ(field.Height(), 44);
-    EXPECT_GT(label1.Height(), figure.height); // the figure fits its bigger font
-
-    Form1->SetSize(164, 150);
-    ASSERT_TRUE(WaitUntil([&] { return label1.Font().Size() == 18; }));
-    EXPECT_EQ(label2.Font().Size(), 8);
-    EXPECT_EQ(field.Font().Size(), 8);
+    // The window's own settings at work (the arithmetic has its table in ResizeMath's tests):
+    // fonts scale, up to the layout's 500 points rather than the resizer's default 48, and down
+    // to no less than 8.
+    struct Fonts {
+        int height, figure, caption, field;
+    };
+    for (const Fonts& expected : {Fonts{598, 72, 16, 16}, Fonts{150, 18, 8, 8}}) {
+        Form1->SetSize(164, expected.height);
+        ASSERT_TRUE(WaitUntil([&] { return label1.Font().Size() == expected.figure; }))
+            << "at height " << expected.height;
+        EXPECT_EQ(label2.Font().Size(), expected.caption) << "at height " << expected.height;
+        EXPECT_EQ(field.Font().Size(), expected.field) << "at height " << expected.height;
+        // The figure fits its font: taller in a bigger one, shorter in a smaller one.
+        EXPECT_EQ(label1.Height() > figure.height, expected.height > 299)
+            << "at height " << expected.height;
+    }
 
     Form1->SetSize(400, 333);
     Form1->SetSize(164, 299);
