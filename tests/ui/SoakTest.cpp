@@ -146,8 +146,13 @@ TEST(Soak, RestlessUserAt20ms_FramesInOrderNoOverlapFlatMemoryCleanClose) {
             QApplication::processEvents();
         }
     }
-    form.SetSize(MaxSide, MaxSide);
-    QApplication::processEvents();
+    // The style keeps a picture of the delay field for each size it is drawn at, up to the limit
+    // of the platform's picture cache (10 MB); every width gives the field a size of its own. So
+    // the warm-up fills that cache to its limit, where it stays.
+    for (int width = MinSide; width <= MaxSide; width += 2) {
+        form.SetSize(width, MaxSide);
+        QApplication::processEvents();
+    }
     form.SetSize(164, 299);
 
     const auto start = Clock::now();
