@@ -147,7 +147,7 @@ def plot(errors, png_path):
              "handoff": "floor + hand-off to the GUI thread"}
     fig, axes = plt.subplots(1, 2, figsize=(11, 4.2), sharey=True)
     for axis, delay in zip(axes, DELAYS):
-        lowest = 0.0  # an early period, should there be one, stays in view
+        lowest = float("inf")  # an early period, should there be one, stays in view
         for source in SOURCES + ("handoff",):
             values = sorted(errors.get((delay, source), []))
             if not values:
