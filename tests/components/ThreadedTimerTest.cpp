@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -411,12 +412,14 @@ TEST(ThreadedTimerHandler, FreeingItsOwnTimer_EndsTheWorkerWithoutDeadlock) {
     }
 }
 
-// The nice values of this process's threads, from /proc.
-std::vector<int> ThreadNiceValues() {
-    std::vector<int> nices;
+// The nice value of this process's thread of that name, from /proc; none when there is no such
+// thread, or more than one.
+std::optional<int> ThreadNice(const std::string& Name) {
+    std::optional<int> nice;
+    int found = 0;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks) {
-        return nices;
+        return std::nullopt;
     }
     while (const dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.') {
@@ -424,8 +427,10 @@ std::vector<int> ThreadNiceValues() {
         }
         std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto nameStart = text.find('(');
         const auto afterName = text.rfind(')');
-        if (afterName == std::string::npos) {
+        if (nameStart == std::string::npos || afterName == std::string::npos ||
+            text.compare(nameStart + 1, afterName - nameStart - 1, Name) != 0) {
             continue;
         }
         // Fields from the state (field 3) on; nice is field 19.
@@ -433,21 +438,20 @@ std::vector<int> ThreadNiceValues() {
         std::string field;
         for (int i = 3; i <= 19 && fields >> field; ++i) {
         }
-        nices.push_back(std::stoi(field));
+        nice = std::stoi(field);
+        ++found;
     }
     closedir(tasks);
-    return nices;
+    return found == 1 ? nice : std::nullopt;
 }
 
+// The worker's own nice value is what is checked, not a count over the process's threads: a test
+// run started under `nice` has every thread at 10 from the start.
 TEST_F(ThreadedTimerTest, ThreadPriority_LowerIsAppliedToTheWorker_HigherFailsQuietly) {
-    const auto countAt = [](int nice) {
-        const auto nices = ThreadNiceValues();
-        return std::count(nices.begin(), nices.end(), nice);
-    };
-    const auto before = countAt(10);
     timer->SetThreadPriority(TThreadPriority::tpLowest);
     EXPECT_EQ(timer->ThreadPriority(), TThreadPriority::tpLowest);
-    EXPECT_TRUE(WaitUntil([&] { return countAt(10) == before + 1; }));
+    EXPECT_TRUE(WaitUntil([] { return ThreadNice("ThreadedTimer") == 10; }))
+        << "worker's nice value: " << ThreadNice("ThreadedTimer").value_or(-99);
 
     // Without privileges this cannot be applied; it is kept all the same, and the timer works.
     timer->SetThreadPriority(TThreadPriority::tpTimeCritical);
