@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <thread>
@@ -44,7 +45,10 @@ constexpr int MinSide = 80;
 constexpr int MaxSide = 700;
 constexpr int Heights[] = {80, 120, 150, 200, 299, 350, 420, 480, 550, 598, 650, 700};
 
+// What the program holds: the allocator first gives back what was freed, so that memory freed
+// and not yet reused is not counted as growth.
 long ResidentKiB() {
+    malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     long size = 0;
     long resident = 0;
