@@ -27,7 +27,7 @@ public:
     int MaxValue() const { return maxValue_; }
     void SetMaxValue(int AMaxValue);
     int Increment() const { return increment_; }
-    void SetIncrement(int AIncrement) { increment_ = AIncrement; }
+    void SetIncrement(int AIncrement);
 
     std::string Text() const;
     void SetText(const std::string& AText);

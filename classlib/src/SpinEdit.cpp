@@ -294,6 +294,11 @@ void TSpinEdit::BoundShownValue() {
     Box(*this).update(); // the arrows' enabled look follows the bounds
 }
 
+void TSpinEdit::SetIncrement(int AIncrement) {
+    increment_ = AIncrement;
+    Box(*this).update(); // whether an arrow can still step depends on the increment too
+}
+
 void TSpinEdit::SetValue(int AValue) {
     SetText(std::to_string(BoundSpinValue(AValue, minValue_, maxValue_)));
 }
