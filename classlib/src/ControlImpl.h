@@ -19,9 +19,3 @@ struct TControlImpl {
 // The widget a control owned by Owner sits in: the form's client area when Owner is a form,
 // otherwise none (the control then is a window of its own, which only tests make).
 QWidget* ParentWidgetFor(TComponent* Owner);
-
-// Converts between the class library's colours and fonts and Qt's.
-class QColor;
-class QFont;
-QColor ToQColor(TColor Color);
-QFont ToQFont(const TFont& Font);

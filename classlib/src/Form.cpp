@@ -6,10 +6,9 @@
 #include "FormImpl.h"
 #include "Layout.h"
 #include "LayoutProperties.h"
+#include "QtColor.h"
+#include "QtFont.h"
 
-#include <QAccessibleWidget>
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,133 +16,9 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-#include <QWindow>
 #include <algorithm>
 #include <limits>
 #include <vector>
-#include <xcb/xcb.h>
-
-// ---- the platform's side -----------------------------------------------------------------
-
-namespace {
-
-// To a screen reader a form's window is a frame, named by its caption; a plain top-level widget
-// would be announced as a mere filler.
-QAccessibleInterface* FormAccessible(const QString&, QObject* Object) {
-    auto* widget = dynamic_cast<TFormWidget*>(Object);
-    return widget ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
-}
-
-} // namespace
-
-TFormWidget::TFormWidget(TForm& Form) : form_(Form) {
-    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
-    (void)accessible;
-    setAutoFillBackground(true);
-    QCoreApplication::instance()->installNativeEventFilter(
-        this); // no widget without an application
-}
-
-TFormWidget::~TFormWidget() {
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        application->removeNativeEventFilter(this);
-    }
-}
-
-bool TFormWidget::nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) {
-    if (EventType != "xcb_generic_event_t") {
-        return false;
-    }
-    const auto* event = static_cast<const xcb_generic_event_t*>(Message);
-    // The high bit marks an event another client sent.
-    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY ||
-        reinterpret_cast<const xcb_property_notify_event_t*>(event)->window != internalWinId()) {
-        return false;
-    }
-    // Qt reads the frame's extents anew once it has handled the change, which is after this.
-    QMetaObject::invokeMethod(
-        this, [this] { form_.Impl().UpdateFrame(); }, Qt::QueuedConnection);
-    return false;
-}
-
-bool TFormWidget::event(QEvent* Event) {
-    const bool handled = QWidget::event(Event);
-    switch (Event->type()) {
-    case QEvent::ActivationChange:
-    case QEvent::WindowStateChange:
-        form_.Impl().UpdateFrame();
-        break;
-    default:
-        break;
-    }
-    return handled;
-}
-
-bool TFormWidget::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == watchedWindow_ && Event->type() == QEvent::Expose) {
-        form_.Impl().UpdateFrame();
-    }
-    return QWidget::eventFilter(Watched, Event);
-}
-
-void TFormWidget::resizeEvent(QResizeEvent* Event) {
-    QWidget::resizeEvent(Event);
-    // A frame that appears now resizes the client area again; only that size is reported, so
-    // the controls never take the passing one.
-    if (!form_.Impl().UpdateFrame()) {
-        form_.ClientResized();
-    }
-}
-
-void TFormWidget::moveEvent(QMoveEvent* Event) {
-    QWidget::moveEvent(Event);
-    form_.Impl().UpdateFrame();
-}
-
-void TFormWidget::showEvent(QShowEvent* Event) {
-    QWidget::showEvent(Event);
-    // Exposure goes to the window, not to the widget.
-    if (QWindow* window = windowHandle(); window && window != watchedWindow_) {
-        window->installEventFilter(this);
-        watchedWindow_ = window;
-    }
-    form_.Impl().UpdateFrame();
-}
-
-void TFormWidget::closeEvent(QCloseEvent* Event) {
-    QWidget::closeEvent(Event);
-    if (Event->isAccepted()) {
-        form_.Closed();
-    }
-}
-
-TFormImpl::TFormImpl(TForm& Form) : widget(std::make_unique<TFormWidget>(Form)) {}
-
-bool TFormImpl::UpdateFrame() {
-    QWindow* window = widget->windowHandle();
-    if (!widget->isVisible() || !window) {
-        return false;
-    }
-    const QMargins margins = window->frameMargins();
-    const QSize current(margins.left() + margins.right(), margins.top() + margins.bottom());
-    if (current == frame || current.width() < 0 || current.height() < 0) {
-        return false;
-    }
-    // The outer size was client + old frame; keep it so with the new frame.
-    const QSize outer = widget->size() + frame;
-    frame = current;
-    if (!minimumOuter.isEmpty()) {
-        widget->setMinimumSize((minimumOuter - frame).expandedTo(QSize(0, 0)));
-    }
-    const QSize client = (outer - frame).expandedTo(QSize(1, 1));
-    const bool resizing = client != widget->size();
-    widget->resize(client);
-    if (placeFrameAt) {
-        window->setFramePosition(*placeFrameAt);
-        placeFrameAt.reset();
-    }
-    return resizing;
-}
 
 // ---- TForm -------------------------------------------------------------------------------
 
@@ -240,14 +115,14 @@ void TForm::SetTop(int ATop) {
 }
 
 int TForm::Width() const {
-    return impl_->Widget()->width() + impl_->Frame().width();
+    return impl_->Widget()->width() + impl_->Frame().Size().width();
 }
 int TForm::Height() const {
-    return impl_->Widget()->height() + impl_->Frame().height();
+    return impl_->Widget()->height() + impl_->Frame().Size().height();
 }
 
 void TForm::SetSize(int AWidth, int AHeight) {
-    const QSize frame = impl_->Frame();
+    const QSize frame = impl_->Frame().Size();
     impl_->Widget()->resize(std::max(1, AWidth - frame.width()),
                             std::max(1, AHeight - frame.height()));
 }
@@ -266,8 +141,7 @@ void TForm::SetClientHeight(int AClientHeight) {
 }
 
 void TForm::SetMinimumSize(int AWidth, int AHeight) {
-    impl_->minimumOuter = QSize(std::max(0, AWidth), std::max(0, AHeight));
-    impl_->Widget()->setMinimumSize((impl_->minimumOuter - impl_->Frame()).expandedTo(QSize(0, 0)));
+    impl_->Frame().SetMinimumOuter(QSize(std::max(0, AWidth), std::max(0, AHeight)));
 }
 
 bool TForm::Visible() const {
@@ -286,7 +160,7 @@ void TForm::Show() {
                 const QPoint frameAt(area.x() + (area.width() - Width()) / 2,
                                      area.y() + (area.height() - Height()) / 2);
                 widget->move(frameAt);
-                impl_->placeFrameAt = frameAt;
+                impl_->Frame().PlaceAt(frameAt);
             }
         }
         FocusFirstControl();

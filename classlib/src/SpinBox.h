@@ -8,8 +8,14 @@
 #include <QAbstractSpinBox>
 #include <QStyle>
 #include <QTimer>
+#include <string_view>
 
 class TSpinEdit;
+
+// The text of a QString as the spin edit's text rules read it.
+inline std::u16string_view TextView(const QString& Text) {
+    return {reinterpret_cast<const char16_t*>(Text.utf16()), static_cast<std::size_t>(Text.size())};
+}
 
 class TSpinBox : public QAbstractSpinBox {
     Q_OBJECT

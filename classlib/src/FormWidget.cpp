@@ -1,0 +1,75 @@
+#include "FormWidget.h"
+
+#include "Form.h"
+
+#include <QAccessibleWidget>
+#include <QCloseEvent>
+#include <QWindow>
+
+namespace {
+
+// To a screen reader a form's window is a frame, named by its caption; a plain top-level widget
+// would be announced as a mere filler.
+QAccessibleInterface* FormAccessible(const QString&, QObject* Object) {
+    auto* widget = dynamic_cast<TFormWidget*>(Object);
+    return widget ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
+}
+
+} // namespace
+
+TFormWidget::TFormWidget(TForm& Form) : form_(Form) {
+    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
+    (void)accessible;
+    setAutoFillBackground(true);
+}
+
+bool TFormWidget::event(QEvent* Event) {
+    const bool handled = QWidget::event(Event);
+    switch (Event->type()) {
+    case QEvent::ActivationChange:
+    case QEvent::WindowStateChange:
+        frame_.Update();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+bool TFormWidget::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == watchedWindow_ && Event->type() == QEvent::Expose) {
+        frame_.Update();
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TFormWidget::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    // A frame that appears now resizes the client area again; only that size is reported, so
+    // the controls never take the passing one.
+    if (!frame_.Update()) {
+        form_.ClientResized();
+    }
+}
+
+void TFormWidget::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    frame_.Update();
+}
+
+void TFormWidget::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    // Exposure goes to the window, not to the widget.
+    if (QWindow* window = windowHandle(); window && window != watchedWindow_) {
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
+    frame_.Update();
+}
+
+void TFormWidget::closeEvent(QCloseEvent* Event) {
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted()) {
+        form_.Closed();
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The Qt window that shows a form: a top-level widget whose client area holds the form's
+// controls. It tells the form when its client area changed size and when the user closed it,
+// and looks at the window manager's frame again on every event that can come with framing: the
+// window's move, resize, exposure, activation and state change, and a change of one of its X
+// properties, among which the frame's extents.
+
+#include "WindowFrame.h"
+#include "X11PropertyWatch.h"
+
+#include <QWidget>
+
+class TForm;
+
+class TFormWidget : public QWidget {
+public:
+    explicit TFormWidget(TForm& Form);
+
+    TWindowFrame& Frame() { return frame_; }
+    const TWindowFrame& Frame() const { return frame_; }
+
+protected:
+    bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    TForm& form_;
+    TWindowFrame frame_{*this};
+    TX11PropertyWatch propertyWatch_{*this, [this] { frame_.Update(); }};
+    QWindow* watchedWindow_ = nullptr;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+// The class library's colours as Qt's: an RGB value as it is, a system colour as the
+// platform's palette has it now.
+
+#include "Font.h"
+
+#include <QColor>
+
+QColor ToQColor(TColor Color);
