@@ -17,7 +17,8 @@ public:
     // longer run of digits reads as the integer limit on its side); any other text reads as
     // MinValue. Reading applies no bounds.
     int Value() const;
-    // Brings AValue into MinValue..MaxValue (no bounds when the two are equal) and shows it.
+    // Brings AValue into MinValue..MaxValue and shows it. Equal bounds are no bounds; crossed
+    // bounds (MinValue above MaxValue) hold every value at MinValue.
     void SetValue(int AValue);
 
     // Changing a bound brings a value on screen that lies outside the new bounds into them, as

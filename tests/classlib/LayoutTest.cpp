@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "TestForm.h"
 
+#include <QFile>
 #include <QTemporaryFile>
 #include <climits>
 #include <gtest/gtest.h>
@@ -64,6 +65,31 @@ TEST(Layout, Fixture_BuildsTheFormAsWritten) {
     EXPECT_EQ(edit.TabOrder(), 0);
     edit.SetValue(300);
     EXPECT_EQ(form->changes, 1); // OnChange is bound to Edit1Change
+}
+
+TEST(Layout, CrLfLineEnds_ReadAsLf) {
+    QFile fixture(FIXTURES_DIR "/test_form.layout");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const std::string lf = fixture.readAll().toStdString();
+    std::string crlf;
+    for (const char c : lf) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    TTestForm viaLf(nullptr);
+    ReadLayout(viaLf, "lf.layout", lf);
+    TTestForm viaCrLf(nullptr);
+    ReadLayout(viaCrLf, "crlf.layout", crlf);
+
+    EXPECT_EQ(viaCrLf.Caption(), viaLf.Caption());
+    EXPECT_EQ(viaCrLf.Width(), viaLf.Width());
+    EXPECT_EQ(viaCrLf.Font().Name(), viaLf.Font().Name());
+    ASSERT_NE(viaCrLf.Label1, nullptr);
+    EXPECT_EQ(viaCrLf.Label1->Caption(), "one\rtwo");
+    EXPECT_EQ(viaCrLf.Label1->Font().Style(), fsBold);
+    EXPECT_EQ(viaCrLf.Label2->Caption(), viaLf.Label2->Caption());
+    EXPECT_EQ(viaCrLf.Edit1->Text(), viaLf.Edit1->Text());
+    viaCrLf.Edit1->SetValue(300);
+    EXPECT_EQ(viaCrLf.changes, 1) << "its handler is bound";
 }
 
 TEST(Layout, EventsWhileReading_ReachNoHandlerUntilTheFormIsWhole) {

@@ -12,9 +12,11 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -129,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"JustBelowIntMin", "-2147483649", INT_MIN},
                     ReadCase{"ManyDigits", "99999999999999999999999", INT_MAX},
                     ReadCase{"ManyDigitsNegative", "-99999999999999999999999", INT_MIN},
+                    // 2^64: a reading that let 64 bits wrap before clamping would see 0.
+                    ReadCase{"TwoToThe64", "18446744073709551616", INT_MAX},
+                    ReadCase{"TwoToThe64Negative", "-18446744073709551616", INT_MIN},
                     ReadCase{"ManyLeadingZeros", "000000000000000000000042", 42},
                     ReadCase{"NegativeBelowMin", "-5", -5}, ReadCase{"AboveMax", "9000", 9000},
                     ReadCase{"LeadingSpace", " 5", 20}, ReadCase{"TrailingSpace", "5 ", 20},
@@ -169,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Writes, SpinEditWrite,
                                          WriteCase{"NoBoundsNegative", 0, 0, -7, "-7"},
                                          WriteCase{"NoBoundsIntMax", 0, 0, INT_MAX, "2147483647"},
                                          WriteCase{"NoBoundsIntMin", 0, 0, INT_MIN, "-2147483648"},
-                                         WriteCase{"EqualBoundsAreNoBounds", 5, 5, 100, "100"}),
+                                         WriteCase{"EqualBoundsAreNoBounds", 5, 5, 100, "100"},
+                                         // Crossed bounds hold every value at MinValue.
+                                         WriteCase{"CrossedBoundsAbove", 50, 10, 70, "50"},
+                                         WriteCase{"CrossedBoundsBetween", 50, 10, 30, "50"},
+                                         WriteCase{"CrossedBoundsBelow", 50, 10, 5, "50"}),
                          [](const testing::TestParamInfo<WriteCase>& Info) {
                              return Info.param.name;
                          });
@@ -263,6 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
                         StepCase{"UpFromFarBelowMinGoesToMin", 20, 5000, 10, "-500", 1, "20"},
                         StepCase{"DownFromFarAboveMaxGoesToMax", 20, 5000, 10, "90000", -1, "5000"},
                         StepCase{"UpFromNotANumberStepsFromMin", 20, 5000, 10, "abc", 1, "30"},
+                        // The arrows follow the text, not the value it reads as: a text that
+                        // reads as the minimum but is not its plain form still steps down to it.
+                        StepCase{"DownOnEmptyShowsMin", 20, 5000, 10, "", -1, "20"},
+                        StepCase{"DownOnLeadingZerosAtMinShowsMin", 20, 5000, 10, "0020", -1, "20"},
                         StepCase{"NoBoundsGoesNegative", 0, 0, 1, "0", -1, "-1"},
                         StepCase{"NoBoundsUpAtIntMaxStays", 0, 0, 1, "2147483647", 1, "2147483647"},
                         StepCase{"NoBoundsDownAtIntMinStays", 0, 0, 1, "-2147483648", -1,
@@ -481,6 +494,36 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(Info.param).name) +
                (std::get<1>(Info.param) == TLeave::Tab ? "_Tab" : "_ClickElsewhere");
     });
+
+TEST_F(SpinEditOnForm, ContextMenu_IsNotLeavingTheField) {
+    UseDelayBounds();
+    ShowForm();
+    QTest::keyClick(&Box(), 'a', Qt::ControlModifier);
+    QTest::keyClicks(&Box(), "9000");
+    ASSERT_EQ(edit->Text(), "9000");
+    changes = 0;
+
+    // The field's own menu takes the focus while it is open; the typed text stays as it is. (The
+    // offscreen platform does not give the window its activation back when the menu closes, so
+    // what follows the menu is not judged here.)
+    bool menuSeen = false;
+    std::string textWhileOpen;
+    int changesWhileOpen = -1;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menuSeen = true;
+            textWhileOpen = edit->Text();
+            changesWhileOpen = changes;
+            menu->close();
+        }
+    });
+    QContextMenuEvent open(QContextMenuEvent::Mouse, Field().geometry().center(),
+                           Box().mapToGlobal(Field().geometry().center()));
+    QApplication::sendEvent(&Box(), &open);
+    ASSERT_TRUE(menuSeen) << "no context menu opened";
+    EXPECT_EQ(textWhileOpen, "9000");
+    EXPECT_EQ(changesWhileOpen, 0);
+}
 
 TEST_F(SpinEditOnForm, FreedWhileFocusedOutOfBounds_RaisesNothing) {
     UseDelayBounds();

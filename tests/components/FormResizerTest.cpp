@@ -252,6 +252,17 @@ TEST_F(FormResizerTest, FontLimits_AsRecorded_HoldBothWays) {
     EXPECT_EQ(spin->Font().Size(), 12);
 }
 
+// A font has at least one point: limits below it are held there, and so is every scaled font.
+TEST_F(FormResizerTest, FontLimitsBelowOne_AreHeldAtOne) {
+    Record(true, -3, 0);
+    EXPECT_EQ(resizer->MinFontSize(), 1);
+    EXPECT_EQ(resizer->MaxFontSize(), 1);
+    ResizeTo({164, 598});
+    EXPECT_EQ(figure->Font().Size(), 1);
+    EXPECT_EQ(caption->Font().Size(), 1);
+    EXPECT_EQ(spin->Font().Size(), 1);
+}
+
 TEST_F(FormResizerTest, ControlFillingTheForm_LeftToTheForm) {
     auto* filler = TComponent::Create<TSpinEdit>(*form);
     filler->SetAlign(TAlign::alClient);

@@ -122,6 +122,30 @@ TEST_F(ThreadedTimerTest, Handler_TurningTimerOffAndOn_RestartsFullWaitFromThen)
     }
 }
 
+TEST_F(ThreadedTimerTest, HandlerThatRestartsThenKeepsWorking_NextTickCountsFromTheRestart) {
+    // The restart sets the next tick's time; work the handler does after it does not push the
+    // tick back by a further Interval once the handler returns.
+    std::vector<TClock::time_point> restarts;
+    std::vector<TClock::time_point> returns;
+    onTick = [&] {
+        timer->SetEnabled(false);
+        restarts.push_back(TClock::now());
+        timer->SetEnabled(true);
+        KeepGuiThreadBusy(600ms);
+        returns.push_back(TClock::now());
+    };
+    timer->SetInterval(800);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitForTicks(3, 10s));
+    timer->SetEnabled(false);
+
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(Since(restarts[i - 1], ticks[i]), 800ms);
+        EXPECT_LT(Since(returns[i - 1], ticks[i]), 800ms) << "counted from the handler's return";
+    }
+}
+
 TEST_F(ThreadedTimerTest, SlowHandler_GetsNoOverlappingOrQueuedUpCalls) {
     std::vector<TClock::time_point> ends;
     std::atomic<int> inside = 0;
