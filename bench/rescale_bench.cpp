@@ -5,6 +5,7 @@
 //   rescale_bench [--resizes N] [--json FILE]
 
 #include "Application.h"
+#include "ComponentClasses.h"
 #include "Figures.h"
 #include "quoltera.h"
 
@@ -22,6 +23,7 @@ using TClock = std::chrono::steady_clock;
 
 int Measure(int Resizes, const std::string& Json) {
     Application->Initialize();
+    RegisterComponentClasses(Application->Classes());
     Application->CreateForm(Form1);
     Form1->Show();
 

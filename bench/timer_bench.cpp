@@ -23,6 +23,7 @@
 // its load; compare figures of one run, never across machines.
 
 #include "Application.h"
+#include "ComponentClasses.h"
 #include "Dance.h"
 #include "Figures.h"
 #include "Form.h"
@@ -294,6 +295,7 @@ std::string Key(const TDelayPlan& Plan, TSource Source) {
 
 int SideBySide(const TSideBySideOptions& Options) {
     Application->Initialize();
+    RegisterComponentClasses(Application->Classes());
     TBenchForm* form = nullptr;
     Application->CreateForm(form);
     form->Show();

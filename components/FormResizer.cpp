@@ -1,9 +1,10 @@
 #include "FormResizer.h"
 
+#include "ClassRegistry.h"
+#include "ComponentClasses.h"
 #include "Control.h"
 #include "Form.h"
 #include "Label.h"
-#include "Layout.h"
 
 #include <algorithm>
 
@@ -128,20 +129,18 @@ void TFormResizer::ApplyMinimumSize() {
     }
 }
 
-namespace {
-
-const TClassRegistration registration{
-    TClassInfo{"TFormResizer",
-               "TComponent",
-               [](TOwner Owner) -> std::unique_ptr<TComponent> {
-                   return std::make_unique<TFormResizer>(Owner);
-               },
-               {
-                   {"ResizeFonts", BooleanProperty(&TFormResizer::SetResizeFonts)},
-                   {"MinFontSize", IntegerProperty(&TFormResizer::SetMinFontSize)},
-                   {"MaxFontSize", IntegerProperty(&TFormResizer::SetMaxFontSize)},
-                   {"EnforceMinSize", BooleanProperty(&TFormResizer::SetEnforceMinSize)},
-                   {"OnPostResize", EventProperty(&TFormResizer::OnPostResize)},
-               }}};
-
-} // namespace
+void RegisterFormResizer(TClassRegistry& Classes) {
+    Classes.Register(
+        TClassInfo{"TFormResizer",
+                   "TComponent",
+                   [](TOwner Owner) -> std::unique_ptr<TComponent> {
+                       return std::make_unique<TFormResizer>(Owner);
+                   },
+                   {
+                       {"ResizeFonts", BooleanProperty(&TFormResizer::SetResizeFonts)},
+                       {"MinFontSize", IntegerProperty(&TFormResizer::SetMinFontSize)},
+                       {"MaxFontSize", IntegerProperty(&TFormResizer::SetMaxFontSize)},
+                       {"EnforceMinSize", BooleanProperty(&TFormResizer::SetEnforceMinSize)},
+                       {"OnPostResize", EventProperty(&TFormResizer::OnPostResize)},
+                   }});
+}

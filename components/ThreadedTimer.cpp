@@ -1,6 +1,7 @@
 #include "ThreadedTimer.h"
 
-#include "Layout.h"
+#include "ClassRegistry.h"
+#include "ComponentClasses.h"
 
 #include <array>
 #include <limits>
@@ -220,7 +221,7 @@ constexpr std::array<std::pair<const char*, TThreadPriority>, 7> PriorityNames{{
     {"tpTimeCritical", TThreadPriority::tpTimeCritical},
 }};
 
-void SetIntervalProperty(TComponent& Target, const TLayoutValue& Value, TForm&) {
+void SetIntervalProperty(TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
     const std::int64_t interval = Value.AsInt64();
     if (interval < 0 || interval > std::numeric_limits<std::uint32_t>::max()) {
         throw ELayoutValue("expected an interval from 0 to 4294967295 milliseconds");
@@ -228,7 +229,7 @@ void SetIntervalProperty(TComponent& Target, const TLayoutValue& Value, TForm&) 
     static_cast<TThreadedTimer&>(Target).SetInterval(static_cast<std::uint32_t>(interval));
 }
 
-void SetPriorityProperty(TComponent& Target, const TLayoutValue& Value, TForm&) {
+void SetPriorityProperty(TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
     if (Value.Kind() == TLayoutValue::TKind::Identifier) {
         for (const auto& [known, priority] : PriorityNames) {
             if (Value.AsIdentifier() == known) {
@@ -241,16 +242,18 @@ void SetPriorityProperty(TComponent& Target, const TLayoutValue& Value, TForm&) 
                        "tpHighest or tpTimeCritical");
 }
 
-const TClassRegistration registration{
-    TClassInfo{"TThreadedTimer",
-               "TComponent",
-               [](TOwner owner) { return std::make_unique<TThreadedTimer>(owner); },
-               {
-                   {"Enabled", BooleanProperty(&TThreadedTimer::SetEnabled)},
-                   {"Interval", SetIntervalProperty},
-                   {"ThreadPriority", SetPriorityProperty},
-                   {"AllowZero", BooleanProperty(&TThreadedTimer::SetAllowZero)},
-                   {"OnTimer", EventProperty(&TThreadedTimer::OnTimer)},
-               }}};
-
 } // namespace
+
+void RegisterThreadedTimer(TClassRegistry& Classes) {
+    Classes.Register(
+        TClassInfo{"TThreadedTimer",
+                   "TComponent",
+                   [](TOwner owner) { return std::make_unique<TThreadedTimer>(owner); },
+                   {
+                       {"Enabled", BooleanProperty(&TThreadedTimer::SetEnabled)},
+                       {"Interval", SetIntervalProperty},
+                       {"ThreadPriority", SetPriorityProperty},
+                       {"AllowZero", BooleanProperty(&TThreadedTimer::SetAllowZero)},
+                       {"OnTimer", EventProperty(&TThreadedTimer::OnTimer)},
+                   }});
+}

@@ -4,6 +4,7 @@
 // finding.
 
 #include "Application.h"
+#include "ComponentClasses.h"
 #include "Layout.h"
 #include "quoltera.h"
 
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // platform is made here, stays reachable, and is never taken down.
     static QApplication* const platform = new QApplication(*argc, *argv);
     Application->Initialize();
+    RegisterComponentClasses(Application->Classes());
     return platform ? 0 : 1;
 }
 
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     {
         auto form = std::make_unique<TForm1>(nullptr);
         try {
-            ReadLayout(*form, Resource, text);
+            ReadLayout(*form, Application->Classes(), Resource, text);
         } catch (const ELayoutError& error) {
             const int lines = LineCount(text);
             if (error.Resource() != Resource || error.Line() < (lines > 0 ? 1 : 0) ||

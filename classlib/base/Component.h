@@ -67,15 +67,15 @@ public:
     TComponent* Owner() const { return owner_; }
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent* Components(int Index) const;
+    // The owned component called Name; null when there is none, or Name is empty.
+    TComponent* FindComponent(const std::string& Name) const;
 
     // True from the moment this component or one of its owners began to be destroyed.
     bool Destroying() const { return destroying_; }
 
-    // True while this component or one of its owners is being read from a layout description:
-    // until the form is whole, a handler could find its fields still empty.
+    // True while this component or one of its owners is being loaded (see TLoading): until the
+    // whole is built, a handler could find its fields still empty.
     bool Loading() const;
-    // Used by the layout reader while it reads this component's layout.
-    void SetLoading(bool ALoading) { loading_ = ALoading; }
 
     // Frees a component through its owner. Does nothing for a component without an owner.
     void Free();
@@ -84,10 +84,16 @@ protected:
     // Marks this component and everything it owns as being destroyed.
     void BeginDestroy();
 
-    // Told, on every other component its owner holds, just before Component is destroyed: a
-    // component that keeps pointers to its siblings lets go of that one here, before a new
-    // component can be made at the same address.
+    // Told, on its owner and on every other component that owner holds, just before Component
+    // is destroyed: whatever keeps a pointer to it lets go of it here, before a new component
+    // can be made at the same address.
     virtual void ComponentFreeing(TComponent& /*Component*/) {}
+
+    // Told, on its owner, that the user closed Component (a form's window), so that an owner
+    // whose work ends with it learns of it without the component knowing that owner's class.
+    virtual void ComponentClosed(TComponent& /*Component*/) {}
+    // Tells this component's owner, if any, that the user closed this component.
+    void NotifyClosed();
 
     // Frees the owned components that `which` selects (all when it is empty), newest first.
     void DestroyComponents(const std::function<bool(const TComponent&)>& which = {});
@@ -97,6 +103,8 @@ protected:
     void DoEvent(const TNotifyEvent& Event);
 
 private:
+    friend class TLoading;
+
     // Takes Component, made for this owner, over as one it owns and frees.
     void Adopt(std::unique_ptr<TComponent> Component);
     void NotifyFreeing(TComponent& Component);
@@ -106,4 +114,21 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
     bool destroying_ = false;
     bool loading_ = false;
+};
+
+// Marks a component as being loaded for as long as it lives: no event of the component or of
+// anything it owns reaches a handler meanwhile. Whoever fills a component from a description
+// holds one while it does.
+class TLoading {
+public:
+    explicit TLoading(TComponent& Component) : component_(Component), was_(Component.loading_) {
+        component_.loading_ = true;
+    }
+    ~TLoading() { component_.loading_ = was_; }
+    TLoading(const TLoading&) = delete;
+    TLoading& operator=(const TLoading&) = delete;
+
+private:
+    TComponent& component_;
+    bool was_;
 };

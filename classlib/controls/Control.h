@@ -50,8 +50,6 @@ public:
     // The form the control sits on: its owner, when that is a form.
     TForm* Parent() const;
 
-    TControlImpl& Impl() const { return *impl_; }
-
 protected:
     TControl(TOwner AOwner, std::unique_ptr<TControlImpl> AImpl);
 
@@ -60,6 +58,7 @@ protected:
 
 private:
     friend class TForm;
+    friend TControlImpl& ImplOf(const TControl& Control);
     void ParentFontChanged(const TFont& ParentFont);
     void ApplyFont();
 

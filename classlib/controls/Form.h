@@ -1,8 +1,8 @@
 #pragma once
 
 // A top-level window built from a layout description. The program's own form class derives from
-// TForm, names its fields and handlers in its constructor, and the application loads the layout
-// into them (see TApplication::CreateForm).
+// TForm and publishes its fields and handlers by name in its constructor; whoever creates the
+// form reads the layout into them (the application, in TApplication::CreateForm).
 //
 // Width and Height are the outer size, frame included. The frame a window manager adds is known
 // only once the window is shown; from then on the client area is sized so that the outer size
@@ -10,14 +10,12 @@
 
 #include "Component.h"
 #include "Font.h"
+#include "Published.h"
 
-#include <functional>
-#include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-struct TFormImpl;
+struct TFormImpl; // the platform's side of a form, private to the class library
 class TControl;
 
 enum class TPosition { poDesigned, poScreenCenter };
@@ -30,6 +28,9 @@ public:
     ~TForm() override;
 
     const std::string& ClassName() const { return className_; }
+    const std::string& LayoutResource() const { return layoutResource_; }
+    // The fields and handlers the form's class publishes for its layout to bind.
+    const TPublished& Published() const { return published_; }
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string ACaption);
@@ -82,45 +83,28 @@ public:
     // When the form has been closed.
     TNotifyEvent OnClose;
 
-    TFormImpl& Impl() const { return *impl_; }
-
-    // Reads the layout description into this form: creates its components, fills its fields,
-    // sets properties and binds events. Throws ELayoutError; the caller then frees the form.
-    void LoadLayout();
-    // Raises OnCreate. Called once, after LoadLayout.
+    // Raises OnCreate, once: whoever creates the form calls it when the form is whole.
     void DoCreate();
-
-    // Used by the layout reader: stores Component in the field named Name, binds the handler
-    // named Name. Both throw std::invalid_argument when there is no such name or the class does
-    // not fit the field.
-    void AssignField(const std::string& Name, TComponent* Component);
-    TNotifyEvent FindHandler(const std::string& Name);
-
-    // Used by the platform side: the client area changed size.
-    void ClientResized();
-    // Used by the platform side: the user closed the window.
-    void Closed();
 
 protected:
     template <class T>
     void Field(const std::string& Name, T*& Reference) {
-        fields_[Name] = [&Reference, Name](TComponent* Component) {
-            auto* typed = dynamic_cast<T*>(Component);
-            if (!typed) {
-                throw std::invalid_argument("field " + Name + " has another class");
-            }
-            Reference = typed;
-        };
+        published_.Field(Name, Reference);
     }
 
     template <class F>
     void Handler(const std::string& Name, void (F::*Method)(TObject* Sender)) {
-        handlers_[Name] = [this, Method](TObject* Sender) {
-            (static_cast<F*>(this)->*Method)(Sender);
-        };
+        published_.Handler(
+            Name, [this, Method](TObject* Sender) { (static_cast<F*>(this)->*Method)(Sender); });
     }
 
 private:
+    friend TFormImpl& ImplOf(const TForm& Form);
+
+    // From the form's window: its client area changed size; the user closed it.
+    void ClientResized();
+    void Closed();
+
     void FontChanged();
     void AlignControls();
     void FocusFirstControl();
@@ -135,6 +119,5 @@ private:
     TPosition position_ = TPosition::poDesigned;
     int pixelsPerInch_ = TFont::DesignPixelsPerInch;
     bool created_ = false;
-    std::map<std::string, std::function<void(TComponent*)>> fields_;
-    std::map<std::string, TNotifyEvent> handlers_;
+    TPublished published_;
 };

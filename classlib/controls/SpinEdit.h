@@ -39,7 +39,7 @@ public:
     TNotifyEvent OnChange;
 
 private:
-    friend class TSpinBox;
+    friend struct TSpinEditImpl;
     // The value Steps increments away from the one shown, within the bounds.
     int SteppedValue(int Steps) const;
     void Step(int Steps);

@@ -1,8 +1,5 @@
 #include "Component.h"
 
-#include "Form.h"
-#include "Label.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +20,8 @@ public:
         log_->push_back("probe");
     }
     void Ping() { DoEvent(OnPing); }
+    // As a form does when the user closes its window.
+    void CloseByUser() { NotifyClosed(); }
 
     TNotifyEvent OnPing;
     std::function<void()> onDestroy;
@@ -31,21 +30,24 @@ private:
     std::vector<std::string>* log_;
 };
 
-class TLoggingLabel : public TLabel {
+// An owner that logs what it is told of the components it holds.
+class TListeningOwner : public TComponent {
 public:
-    TLoggingLabel(TOwner AOwner, std::vector<std::string>* ALog) : TLabel(AOwner), log_(ALog) {}
-    ~TLoggingLabel() override { log_->push_back("label"); }
+    TListeningOwner() : TComponent(nullptr) {}
+    std::vector<std::string> heard;
 
-private:
-    std::vector<std::string>* log_;
+protected:
+    void ComponentFreeing(TComponent& Component) override {
+        heard.push_back("freeing " + Component.Name());
+    }
+    void ComponentClosed(TComponent& Component) override {
+        heard.push_back("closed " + Component.Name());
+    }
 };
 
 // A component given an owner is one that owner holds: it is made through the owner, never on its
 // own with the owner's pointer, so it cannot outlive its owner and be freed a second time.
-static_assert(!std::is_constructible_v<TLabel, TComponent*>);
-static_assert(!std::is_constructible_v<TLabel, TForm*>);
 static_assert(!std::is_constructible_v<TProbe, TComponent*, std::vector<std::string>*>);
-static_assert(std::is_constructible_v<TLabel, std::nullptr_t>);
 
 TEST(Component, CreateComponent_HoldsWhatTheFactoryMadeForItAndRefusesTheRest) {
     std::vector<std::string> log;
@@ -107,15 +109,61 @@ TEST(Component, OwnerBeingDestroyed_RaisesNoEventOfWhatItOwns) {
     EXPECT_EQ(pings, 1);
 }
 
-TEST(Component, FormBeingDestroyed_FreesControlsBeforeOtherComponents) {
+TEST(Component, Owner_IsToldOfWhatItHoldsBeingClosedAndFreed) {
     std::vector<std::string> log;
     {
-        TForm form(nullptr, "TForm", "");
-        TComponent::Create<TLoggingLabel>(form, &log);
-        // Newer than the label, so an owner freeing newest first would free it first.
-        TComponent::Create<TProbe>(form, &log);
+        TListeningOwner owner;
+        auto* first = TComponent::Create<TProbe>(owner, &log);
+        first->SetName("first");
+        auto* second = TComponent::Create<TProbe>(owner, &log);
+        second->SetName("second");
+        TProbe orphan(nullptr, &log);
+        orphan.CloseByUser(); // nobody to tell
+
+        second->CloseByUser();
+        first->Free();
+        EXPECT_EQ(owner.heard, (std::vector<std::string>{"closed second", "freeing first"}));
+        EXPECT_EQ(log, std::vector<std::string>{"probe"}) << "told before it is destroyed";
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"label", "probe"}));
+}
+
+TEST(Component, FindComponent_ByNameAmongWhatItOwns) {
+    std::vector<std::string> log;
+    TComponent owner(nullptr);
+    auto* unnamed = TComponent::Create<TProbe>(owner, &log);
+    auto* named = TComponent::Create<TProbe>(owner, &log);
+    named->SetName("Probe1");
+    auto* grandchild = TComponent::Create<TProbe>(*named, &log);
+    grandchild->SetName("Probe2");
+
+    EXPECT_EQ(owner.FindComponent("Probe1"), named);
+    EXPECT_EQ(owner.FindComponent("probe1"), nullptr) << "names are matched exactly";
+    EXPECT_EQ(owner.FindComponent("Probe2"), nullptr) << "only what it owns itself";
+    EXPECT_EQ(owner.FindComponent(""), nullptr) << "not the unnamed " << unnamed;
+}
+
+TEST(Component, WhileLoading_NoEventOfItOrWhatItOwnsReachesAHandler) {
+    std::vector<std::string> log;
+    int pings = 0;
+    TComponent owner(nullptr);
+    auto* probe = TComponent::Create<TProbe>(owner, &log);
+    probe->OnPing = [&](TObject*) { ++pings; };
+    {
+        const TLoading loading(owner);
+        EXPECT_TRUE(owner.Loading());
+        EXPECT_TRUE(probe->Loading());
+        probe->Ping();
+        {
+            const TLoading again(*probe);
+            probe->Ping();
+        }
+        EXPECT_TRUE(probe->Loading()) << "the outer loading still holds";
+        probe->Ping();
+    }
+    EXPECT_FALSE(probe->Loading());
+    EXPECT_EQ(pings, 0);
+    probe->Ping();
+    EXPECT_EQ(pings, 1);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ class FontOnScreen : public testing::Test {
 protected:
     std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr, "TForm", "");
     TLabel* label = TComponent::Create<TLabel>(*form);
-    QWidget& widget = *label->Impl().Widget();
+    QWidget& widget = *WidgetOf(*label);
 };
 
 TEST_F(FontOnScreen, FixedsysAtThirtySixPoints_IsFortyEightPixelsWithEvenAdvances) {

@@ -1,6 +1,8 @@
-#include "Application.h"
+#include "Form.h"
+
 #include "ControlImpl.h"
 #include "FormImpl.h"
+#include "Label.h"
 #include "QtTestSupport.h"
 #include "TestForm.h"
 
@@ -13,8 +15,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -32,6 +38,50 @@ protected:
     }
 };
 
+// A non-visual component that logs its destruction and can raise an event of its own.
+class TProbe : public TComponent {
+public:
+    TProbe(TOwner AOwner, std::vector<std::string>* ALog) : TComponent(AOwner), log_(ALog) {}
+    ~TProbe() override {
+        if (onDestroy) {
+            onDestroy();
+        }
+        log_->push_back("probe");
+    }
+    void Ping() { DoEvent(OnPing); }
+
+    TNotifyEvent OnPing;
+    std::function<void()> onDestroy;
+
+private:
+    std::vector<std::string>* log_;
+};
+
+class TLoggingLabel : public TLabel {
+public:
+    TLoggingLabel(TOwner AOwner, std::vector<std::string>* ALog) : TLabel(AOwner), log_(ALog) {}
+    ~TLoggingLabel() override { log_->push_back("label"); }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+// Controls too are held only by the owner they were made for.
+static_assert(!std::is_constructible_v<TLabel, TComponent*>);
+static_assert(!std::is_constructible_v<TLabel, TForm*>);
+static_assert(std::is_constructible_v<TLabel, std::nullptr_t>);
+
+TEST(Component, FormBeingDestroyed_FreesControlsBeforeOtherComponents) {
+    std::vector<std::string> log;
+    {
+        TForm form(nullptr, "TForm", "");
+        TComponent::Create<TLoggingLabel>(form, &log);
+        // Newer than the label, so an owner freeing newest first would free it first.
+        TComponent::Create<TProbe>(form, &log);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"label", "probe"}));
+}
+
 TEST_F(FormTest, SizeCaptionAndColour_AsSet) {
     TForm form(nullptr, "TForm", "");
     form.SetSize(164, 299);
@@ -40,14 +90,14 @@ TEST_F(FormTest, SizeCaptionAndColour_AsSet) {
     EXPECT_EQ(form.ClientWidth(), 164);
     EXPECT_EQ(form.ClientHeight(), 299);
     form.Show();
-    ASSERT_TRUE(WaitUntil([&] { return form.Impl().Widget()->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WidgetOf(form)->isVisible(); }));
     EXPECT_EQ(form.Width(), 164);
     EXPECT_EQ(form.Height(), 299);
     // The outer size is the frame's, whatever frame the platform draws.
-    EXPECT_EQ(form.Impl().Widget()->frameGeometry().size(), QSize(164, 299));
+    EXPECT_EQ(WidgetOf(form)->frameGeometry().size(), QSize(164, 299));
     EXPECT_LE(form.ClientWidth(), 164);
-    EXPECT_EQ(form.Impl().Widget()->windowTitle(), QString("Vantrel dancing Quoltera..."));
-    EXPECT_EQ(form.Impl().Widget()->palette().color(QPalette::Window),
+    EXPECT_EQ(WidgetOf(form)->windowTitle(), QString("Vantrel dancing Quoltera..."));
+    EXPECT_EQ(WidgetOf(form)->palette().color(QPalette::Window),
               QGuiApplication::palette().color(QPalette::Button));
 }
 
@@ -61,52 +111,10 @@ TEST_F(FormTest, ScreenCenter_CentresTheWindowWhenFirstShown) {
     EXPECT_NEAR(form.Top() + form.Height() / 2, screen.center().y(), 1);
 }
 
-TEST_F(FormTest, CreateForm_AssignsTheReferenceThenRaisesOnCreateBeforeTheFirstShow) {
-    TTestForm* seen = nullptr;
-    TTestForm::onCreate = [&](TTestForm*) { seen = TestForm1; };
-    Application->CreateForm(TestForm1);
-    ASSERT_NE(TestForm1, nullptr);
-    EXPECT_EQ(seen, TestForm1);
-    EXPECT_EQ(TestForm1->creates, 1);
-    EXPECT_FALSE(TestForm1->visibleAtCreate);
-    EXPECT_EQ(Application->MainForm(), TestForm1);
-}
-
-TEST_F(FormTest, OnResize_RaisedOnEveryChangeOfSizeAfterCreation) {
-    Application->CreateForm(TestForm1);
-    TestForm1->Show();
-    ASSERT_TRUE(WaitUntil([] { return TestForm1->Visible(); }));
-    const int before = TestForm1->resizes;
-    TestForm1->SetSize(400, 320);
-    ASSERT_TRUE(WaitUntil([&] { return TestForm1->resizes > before; }));
-    EXPECT_EQ(TestForm1->Width(), 400);
-    EXPECT_EQ(TestForm1->Height(), 320);
-}
-
-TEST_F(FormTest, Run_ReturnsWhenTheMainFormIsClosedAndFreesTheForms) {
-    Application->CreateForm(TestForm1);
-    QTimer::singleShot(50, [] { TestForm1->Close(); });
-    Application->Run();
-    EXPECT_EQ(Application->MainForm(), nullptr);
-    EXPECT_EQ(Application->ComponentCount(), 0);
-    TestForm1 = nullptr; // freed by Run
-}
-
-TEST_F(FormTest, FocusGoesToTheControlWithTheLowestTabOrder) {
-    Application->CreateForm(TestForm1);
-    TestForm1->Show();
-    QApplication::setActiveWindow(TestForm1->Impl().Widget());
-    QWidget* edit = TestForm1->Edit1->Impl().Widget();
-    EXPECT_TRUE(WaitUntil([&] {
-        return edit->isAncestorOf(QApplication::focusWidget()) ||
-               QApplication::focusWidget() == edit;
-    }));
-}
-
 // The sizes of the window's icon, smallest first.
 std::vector<int> IconSizes(const TForm& Form) {
     std::vector<int> sizes;
-    for (const QSize& size : Form.Impl().Widget()->windowIcon().availableSizes()) {
+    for (const QSize& size : WidgetOf(Form)->windowIcon().availableSizes()) {
         sizes.push_back(size.width());
     }
     std::sort(sizes.begin(), sizes.end());
@@ -169,7 +177,7 @@ TEST(FormIcon, NoImage_ThrowsAndKeepsTheIconItHad) {
 TEST_F(FormTest, Window_IsAFrameToScreenReadersNamedByItsCaption) {
     TForm form(nullptr, "TForm", "");
     form.SetCaption("Vantrel dancing Quoltera...");
-    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.Impl().Widget());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(WidgetOf(form));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), QString("Vantrel dancing Quoltera..."));

@@ -20,7 +20,7 @@ protected:
         label->Font().SetSize(36);
     }
 
-    QLabel& Widget() const { return static_cast<QLabel&>(*label->Impl().Widget()); }
+    QLabel& Widget() const { return static_cast<QLabel&>(*WidgetOf(*label)); }
 
     // Columns of the label's picture that hold anything drawn in the text colour.
     std::vector<bool> InkedColumns() {
@@ -108,10 +108,10 @@ TEST_F(LabelOnForm, FocusControl_NamesTheControlForScreenReadersAndIsForgottenWi
     const QPixmap before = Widget().grab();
     label->SetFocusControl(edit);
     EXPECT_EQ(label->FocusControl(), edit);
-    EXPECT_EQ(Widget().buddy(), edit->Impl().Widget());
+    EXPECT_EQ(Widget().buddy(), WidgetOf(*edit));
     EXPECT_EQ(Widget().grab().toImage(), before.toImage()) << "nothing changes on screen";
 
-    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit->Impl().Widget());
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(WidgetOf(*edit));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(QAccessible::Name), QString("Delay (ms):"));
     const auto labelledBy = field->relations(QAccessible::Label);

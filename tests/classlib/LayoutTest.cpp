@@ -1,6 +1,6 @@
 #include "Layout.h"
 
-#include "Application.h"
+#include "LibraryClasses.h"
 #include "TestForm.h"
 
 #include <QFile>
@@ -12,61 +12,6 @@
 
 namespace {
 
-TEST(Layout, Fixture_BuildsTheFormAsWritten) {
-    TTestForm* form = nullptr;
-    Application->CreateForm(form);
-    ASSERT_NE(form, nullptr);
-    std::unique_ptr<TTestForm, void (*)(TTestForm*)> cleanup(form, [](TTestForm* f) { f->Free(); });
-
-    EXPECT_EQ(form->Name(), "TestForm1");
-    EXPECT_EQ(form->Caption(), "It's a fixture");
-    EXPECT_EQ(form->Width(), 300);
-    EXPECT_EQ(form->Height(), 200);
-    EXPECT_EQ(form->Color(), clBtnFace);
-    EXPECT_EQ(form->Position(), TPosition::poScreenCenter);
-    EXPECT_EQ(form->Font().Name(), "MS Sans Serif");
-    EXPECT_EQ(form->Font().Size(), 8);
-    EXPECT_EQ(form->creates, 1);
-
-    // Created in file order, each in the field of its name.
-    ASSERT_EQ(form->ComponentCount(), 3);
-    EXPECT_EQ(form->Components(0), form->Label1);
-    EXPECT_EQ(form->Components(1), form->Edit1);
-    EXPECT_EQ(form->Components(2), form->Label2);
-    EXPECT_EQ(form->Edit1->Name(), "Edit1");
-
-    const TLabel& label1 = *form->Label1;
-    EXPECT_EQ(label1.Left(), 24);
-    EXPECT_EQ(label1.Top(), 8);
-    EXPECT_EQ(label1.Caption(), "one\rtwo");
-    EXPECT_FALSE(label1.ParentFont());
-    EXPECT_EQ(label1.Font().Name(), "Fixedsys");
-    EXPECT_EQ(label1.Font().Size(), 36);
-    EXPECT_EQ(label1.Font().Style(), fsBold);
-
-    const TLabel& label2 = *form->Label2;
-    EXPECT_EQ(label2.Left(), 16);
-    EXPECT_EQ(label2.Top(), 208);
-    EXPECT_EQ(label2.Width(), 52);
-    EXPECT_EQ(label2.Height(), 13);
-    EXPECT_FALSE(label2.AutoSize());
-    EXPECT_TRUE(label2.ParentFont());
-    EXPECT_EQ(label2.Font().Height(), -11);
-
-    TSpinEdit& edit = *form->Edit1;
-    EXPECT_EQ(edit.Left(), 16);
-    EXPECT_EQ(edit.Top(), 224);
-    EXPECT_EQ(edit.Width(), 73);
-    EXPECT_EQ(edit.Height(), 22);
-    EXPECT_EQ(edit.MinValue(), 20);
-    EXPECT_EQ(edit.MaxValue(), 5000);
-    EXPECT_EQ(edit.Increment(), 10);
-    EXPECT_EQ(edit.Text(), "20") << "7 written within the bounds set before it";
-    EXPECT_EQ(edit.TabOrder(), 0);
-    edit.SetValue(300);
-    EXPECT_EQ(form->changes, 1); // OnChange is bound to Edit1Change
-}
-
 TEST(Layout, CrLfLineEnds_ReadAsLf) {
     QFile fixture(FIXTURES_DIR "/test_form.layout");
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
@@ -76,9 +21,9 @@ TEST(Layout, CrLfLineEnds_ReadAsLf) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     TTestForm viaLf(nullptr);
-    ReadLayout(viaLf, "lf.layout", lf);
+    ReadLayout(viaLf, LibraryClasses(), "lf.layout", lf);
     TTestForm viaCrLf(nullptr);
-    ReadLayout(viaCrLf, "crlf.layout", crlf);
+    ReadLayout(viaCrLf, LibraryClasses(), "crlf.layout", crlf);
 
     EXPECT_EQ(viaCrLf.Caption(), viaLf.Caption());
     EXPECT_EQ(viaCrLf.Width(), viaLf.Width());
@@ -96,7 +41,7 @@ TEST(Layout, EventsWhileReading_ReachNoHandlerUntilTheFormIsWhole) {
     // OnChange is bound before Value is set: the handler might use a field that a later object
     // fills, so it must not run yet.
     TTestForm form(nullptr);
-    ReadLayout(form, "events.layout",
+    ReadLayout(form, LibraryClasses(), "events.layout",
                "object F: TTestForm\n  object Edit1: TSpinEdit\n    OnChange = Edit1Change\n"
                "    Value = 300\n  end\nend\n");
     EXPECT_EQ(form.Edit1->Text(), "300");
@@ -172,7 +117,7 @@ const BrokenLayout Broken[] = {
 
 TEST(Layout, FocusControl_MayNameAControlFurtherDown) {
     TTestForm form(nullptr);
-    ReadLayout(form, "forward.layout",
+    ReadLayout(form, LibraryClasses(), "forward.layout",
                "object F: TTestForm\n"
                "  object Label1: TLabel\n"
                "    FocusControl = Edit1\n"
@@ -190,7 +135,7 @@ TEST_P(BrokenLayoutTest, NamesTheResourceTheLineAndTheWord) {
     const BrokenLayout& broken = GetParam();
     TTestForm form(nullptr);
     try {
-        ReadLayout(form, "broken.layout", broken.text);
+        ReadLayout(form, LibraryClasses(), "broken.layout", broken.text);
         FAIL() << "no error";
     } catch (const ELayoutError& error) {
         EXPECT_EQ(error.Resource(), "broken.layout");
@@ -208,36 +153,9 @@ TEST_P(BrokenLayoutTest, NamesTheResourceTheLineAndTheWord) {
 INSTANTIATE_TEST_SUITE_P(Table, BrokenLayoutTest, testing::ValuesIn(Broken),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Creating a form from Resource fails with a layout error and leaves no form behind; returns
-// the error's message.
-std::string ExpectNoFormFrom(const std::string& Resource) {
-    const std::string saved = std::exchange(TTestForm::LayoutResource, Resource);
-    TTestForm* form = nullptr;
-    const int forms = Application->ComponentCount();
-    std::string message;
-    try {
-        Application->CreateForm(form);
-        ADD_FAILURE() << "no error";
-    } catch (const ELayoutError& error) {
-        message = error.what();
-    }
-    EXPECT_EQ(form, nullptr);
-    EXPECT_EQ(Application->ComponentCount(), forms);
-    TTestForm::LayoutResource = saved;
-    return message;
-}
-
-TEST(Layout, BrokenLayout_LeavesNoForm) {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write("object TestForm1: TTestForm\n  object Label1: TLabel\n    Left = x'\n  end\nend\n");
-    file.close();
-    ExpectNoFormFrom(file.fileName().toStdString());
-}
-
 TEST(Layout, PixelsPerInch_PointSizesOfTheFormAndItsControlsConvertAtIt) {
     TTestForm form(nullptr);
-    ReadLayout(form, "ppi.layout",
+    ReadLayout(form, LibraryClasses(), "ppi.layout",
                "object F: TTestForm\n"
                "  PixelsPerInch = 120\n"
                "  Font.Size = 8\n"
@@ -260,11 +178,6 @@ TEST(Layout, PixelsPerInch_PointSizesOfTheFormAndItsControlsConvertAtIt) {
     EXPECT_THROW(form.SetPixelsPerInch(0), std::invalid_argument);
 }
 
-TEST(Layout, MissingResource_LeavesNoFormAndSaysSo) {
-    EXPECT_EQ(ExpectNoFormFrom(":/no/such.layout"),
-              ":/no/such.layout: there is no such layout resource");
-}
-
 // A one-object layout whose Label1 has the given property line.
 std::string LabelWith(const std::string& Line) {
     return "object F: TTestForm\n  object Label1: TLabel\n    AutoSize = False\n    " + Line +
@@ -277,7 +190,8 @@ TEST(Layout, Values_IntegersStringsAndSetsReadAsWritten) {
     };
     for (const auto& [text, expected] : integers) {
         TTestForm form(nullptr);
-        ReadLayout(form, "values.layout", LabelWith(std::string("Left = ") + text));
+        ReadLayout(form, LibraryClasses(), "values.layout",
+                   LabelWith(std::string("Left = ") + text));
         EXPECT_EQ(form.Label1->Left(), expected) << text;
     }
     const std::pair<const char*, std::string> strings[] = {
@@ -288,7 +202,8 @@ TEST(Layout, Values_IntegersStringsAndSetsReadAsWritten) {
     };
     for (const auto& [text, expected] : strings) {
         TTestForm form(nullptr);
-        ReadLayout(form, "values.layout", LabelWith(std::string("Caption = ") + text));
+        ReadLayout(form, LibraryClasses(), "values.layout",
+                   LabelWith(std::string("Caption = ") + text));
         EXPECT_EQ(form.Label1->Caption(), expected) << text;
     }
     const std::pair<const char*, TFontStyles> sets[] = {
@@ -300,7 +215,8 @@ TEST(Layout, Values_IntegersStringsAndSetsReadAsWritten) {
     };
     for (const auto& [text, expected] : sets) {
         TTestForm form(nullptr);
-        ReadLayout(form, "values.layout", LabelWith(std::string("Font.Style = ") + text));
+        ReadLayout(form, LibraryClasses(), "values.layout",
+                   LabelWith(std::string("Font.Style = ") + text));
         EXPECT_EQ(form.Label1->Font().Style(), expected) << text;
     }
 }

@@ -60,15 +60,13 @@ protected:
     // Shows the form; the field, first in tab order, then has the keyboard focus.
     void ShowForm() {
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Impl().Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*form)));
         ASSERT_TRUE(WaitUntil([&] { return Box().hasFocus(); }));
     }
 
     // The spin box takes the keys, the wheel and the clicks on its arrows; its text field
     // shows the text.
-    static TSpinBox& Box(const TSpinEdit& Spin) {
-        return static_cast<TSpinBox&>(*Spin.Impl().Widget());
-    }
+    static TSpinBox& Box(const TSpinEdit& Spin) { return static_cast<TSpinBox&>(*WidgetOf(Spin)); }
     TSpinBox& Box() const { return Box(*edit); }
     QLineEdit& Field() const { return *Box().Field(); }
     QPoint Arrow(int Direction) const {
@@ -658,7 +656,7 @@ TEST_F(SpinEditScreenReader, ValueSetByTheScreenReader_IsWrittenWithinTheBounds)
 
 TEST_F(SpinEditScreenReader, Window_HasNoUnnamedButton) {
     std::vector<QAccessibleInterface*> pending{
-        QAccessible::queryAccessibleInterface(form->Impl().Widget())};
+        QAccessible::queryAccessibleInterface(WidgetOf(*form))};
     int visited = 0;
     while (!pending.empty()) {
         QAccessibleInterface* node = pending.back();

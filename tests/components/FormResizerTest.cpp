@@ -1,5 +1,6 @@
 #include "FormResizer.h"
 
+#include "AllClasses.h"
 #include "Component.h"
 #include "Control.h"
 #include "Form.h"
@@ -370,7 +371,7 @@ public:
 
 TEST(FormResizerLayout, ReadsEverySetting) {
     TResizerForm form;
-    ReadLayout(form, "resizer.layout",
+    ReadLayout(form, AllClasses(), "resizer.layout",
                "object Form1: TResizerForm\n"
                "  object FormResizer1: TFormResizer\n"
                "    ResizeFonts = True\n"

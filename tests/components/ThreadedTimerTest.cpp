@@ -1,5 +1,6 @@
 #include "ThreadedTimer.h"
 
+#include "AllClasses.h"
 #include "Component.h"
 #include "Form.h"
 #include "Layout.h"
@@ -505,7 +506,7 @@ std::string TimerLayout(const std::string& Property) {
 
 TEST(ThreadedTimerLayout, EveryProperty_IsReadIntoTheTimer) {
     TTimerForm form;
-    ReadLayout(form, "timer.layout",
+    ReadLayout(form, AllClasses(), "timer.layout",
                "object F: TTimerForm\n"
                "  object Timer1: TThreadedTimer\n"
                "    Interval = 4294967295\n"
@@ -543,7 +544,7 @@ class ThreadedTimerBadProperty : public testing::TestWithParam<TBadTimerProperty
 TEST_P(ThreadedTimerBadProperty, IsALayoutErrorNamingTheLineAndTheWord) {
     TTimerForm form;
     try {
-        ReadLayout(form, "timer.layout", TimerLayout(GetParam().line));
+        ReadLayout(form, AllClasses(), "timer.layout", TimerLayout(GetParam().line));
         FAIL() << "no error";
     } catch (const ELayoutError& error) {
         EXPECT_EQ(error.Line(), 3) << error.what();

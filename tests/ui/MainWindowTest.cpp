@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "ComponentClasses.h"
 #include "ControlImpl.h"
 #include "Dance.h"
 #include "FormImpl.h"
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 class MainWindow : public testing::Test {
 protected:
     void SetUp() override {
+        RegisterComponentClasses(Application->Classes());
         created = Clock::now();
         Application->CreateForm(Form1);
         ASSERT_NE(Form1, nullptr);
@@ -47,7 +49,7 @@ protected:
     }
 
     static void ClickArrow(QStyle::SubControl Arrow) {
-        auto& box = static_cast<TSpinBox&>(*Form1->SpinEdit1->Impl().Widget());
+        auto& box = static_cast<TSpinBox&>(*WidgetOf(*Form1->SpinEdit1));
         QTest::mouseClick(&box, Qt::LeftButton, {}, box.ArrowRect(Arrow).center());
     }
 
@@ -99,18 +101,17 @@ TEST_F(MainWindow, ArrowClicks_StepByTenWithinTheBounds) {
 }
 
 TEST_F(MainWindow, ScreenReader_ReadsTheWindowTheFigureAndTheDelayField) {
-    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Form1->Impl().Widget());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(WidgetOf(*Form1));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), QString("Vantrel dancing Quoltera..."));
 
-    QAccessibleInterface* figure =
-        QAccessible::queryAccessibleInterface(Form1->Label1->Impl().Widget());
+    QAccessibleInterface* figure = QAccessible::queryAccessibleInterface(WidgetOf(*Form1->Label1));
     ASSERT_NE(figure, nullptr);
     EXPECT_EQ(figure->text(QAccessible::Description), QString("dancing figure"));
 
     QAccessibleInterface* field =
-        QAccessible::queryAccessibleInterface(Form1->SpinEdit1->Impl().Widget());
+        QAccessible::queryAccessibleInterface(WidgetOf(*Form1->SpinEdit1));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->role(), QAccessible::SpinBox);
     EXPECT_EQ(field->text(QAccessible::Name), QString("Delay (ms):"));
@@ -202,6 +203,7 @@ TEST_F(MainWindow, Resize_ScalesFontsWithTheHeightAndRestoresTheRecordedLayout) 
 }
 
 TEST(MainWindowClose, TickOnItsWayWhileTheWindowCloses_NeverReachesTheHandler) {
+    RegisterComponentClasses(Application->Classes());
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
         Application->CreateForm(Form1);

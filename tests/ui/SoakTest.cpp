@@ -3,6 +3,7 @@
 // (5 s by default; 60 s for the long soak in the README); QUOLTERA_SOAK_SEED repeats a run.
 
 #include "Application.h"
+#include "ComponentClasses.h"
 #include "ControlImpl.h"
 #include "Dance.h"
 #include "FormImpl.h"
@@ -73,6 +74,7 @@ TEST(Soak, RestlessUserAt20ms_FramesInOrderNoOverlapFlatMemoryCleanClose) {
         return std::uniform_int_distribution<int>(Low, High)(random);
     };
 
+    RegisterComponentClasses(Application->Classes());
     Application->CreateForm(Form1);
     ASSERT_NE(Form1, nullptr);
     TForm1& form = *Form1;
@@ -104,8 +106,8 @@ TEST(Soak, RestlessUserAt20ms_FramesInOrderNoOverlapFlatMemoryCleanClose) {
     watch(form.OnResize, false);
 
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Impl().Widget()));
-    auto* field = form.SpinEdit1->Impl().Widget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(form)));
+    auto* field = WidgetOf(*form.SpinEdit1)->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return field->hasFocus(); }));
     const auto type = [&](const char* Text) {

@@ -1,11 +1,14 @@
 #include "Application.h"
 
+#include "ControlClasses.h"
 #include "EndSignals.h"
 #include "Form.h"
 
 #include <QApplication>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <unistd.h>
 
 namespace {
@@ -14,16 +17,11 @@ TApplication theApplication;
 
 TApplication* const Application = &theApplication;
 
-TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::TApplication() : TComponent(nullptr) {
+    RegisterControlClasses(classes_);
+}
 
 TApplication::~TApplication() {
-    if (running_) {
-        // Someone called exit() while the event loop still ran: the platform does that when the
-        // display goes away. The platform's own state is already being torn down by then, so
-        // neither the forms nor the platform can be taken down in order, and the timer's worker
-        // still runs. End at once, as a failure: there is nothing of ours to save.
-        _exit(EXIT_FAILURE);
-    }
     Finalize();
 }
 
@@ -36,6 +34,7 @@ void TApplication::Initialize() {
     static char* argv[] = {program_invocation_name, nullptr};
     new QApplication(argc, argv);
     ownsPlatform_ = true;
+    guiThread_ = std::this_thread::get_id();
     // The program's launcher is named after it. Under Wayland this name is the application id
     // the windows carry, by which the compositor finds the launcher and with it the icon.
     QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(program_invocation_short_name));
@@ -43,6 +42,11 @@ void TApplication::Initialize() {
     QApplication::setQuitOnLastWindowClosed(false);
     endSignals_ = std::make_unique<TEndSignals>([this] { EndRequested(); });
     endSignals_->Install();
+    // From here on the process must not end by static destruction alone: by then some of the
+    // platform's own statics, made after this object, are gone, and taking its windows down
+    // among their remains crashes. An exit handler registered now runs before those go.
+    std::atexit(EndAtExit);
+    std::set_terminate(EndAfterUncaughtError);
 }
 
 void TApplication::FormCreated(TForm* Form) {
@@ -85,8 +89,47 @@ void TApplication::EndRequested() {
     }
 }
 
-void TApplication::FormDestroyed(TForm* Form) {
-    if (mainForm_ == Form) {
+void TApplication::ComponentFreeing(TComponent& Component) {
+    if (&Component == mainForm_) {
         mainForm_ = nullptr;
     }
+}
+
+void TApplication::ComponentClosed(TComponent& Component) {
+    if (&Component == mainForm_) {
+        Terminate();
+    }
+}
+
+// Runs as the process exits, on whichever thread called exit(), before the statics go.
+void TApplication::EndAtExit() {
+    if (theApplication.running_) {
+        // Someone called exit() while the event loop still ran: the platform does that when the
+        // display goes away. The platform's own state is already being torn down by then, so
+        // neither the forms nor the platform can be taken down in order, and a timer's worker
+        // may still run. End at once, as a failure: there is nothing of ours to save.
+        _exit(EXIT_FAILURE);
+    }
+    theApplication.Finalize();
+}
+
+// Runs when an exception finds no handler. One that escaped the program's main on the GUI
+// thread before the event loop ran (CreateForm's, typically) leaves everything whole: it is told
+// and the process ends in order. Anything else ends as it always would.
+void TApplication::EndAfterUncaughtError() {
+    const std::exception_ptr error = std::current_exception();
+    if (!error || theApplication.running_ ||
+        std::this_thread::get_id() != theApplication.guiThread_) {
+        std::abort();
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, caught.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: an unknown error ended the program\n",
+                     program_invocation_short_name);
+    }
+    theApplication.Finalize();
+    std::exit(EXIT_FAILURE);
 }

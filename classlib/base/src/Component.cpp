@@ -1,7 +1,5 @@
 #include "Component.h"
 
-#include "Layout.h"
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -37,9 +35,28 @@ void TComponent::Free() {
 }
 
 void TComponent::NotifyFreeing(TComponent& Component) {
+    ComponentFreeing(Component);
     for (const auto& owned : components_) {
         owned->ComponentFreeing(Component);
     }
+}
+
+void TComponent::NotifyClosed() {
+    if (owner_) {
+        owner_->ComponentClosed(*this);
+    }
+}
+
+TComponent* TComponent::FindComponent(const std::string& Name) const {
+    if (Name.empty()) {
+        return nullptr;
+    }
+    for (const auto& owned : components_) {
+        if (owned->name_ == Name) {
+            return owned.get();
+        }
+    }
+    return nullptr;
 }
 
 void TComponent::BeginDestroy() {
@@ -101,7 +118,3 @@ void TComponent::Adopt(std::unique_ptr<TComponent> Component) {
     }
     components_.push_back(std::move(Component));
 }
-
-namespace {
-const TClassRegistration registration{TClassInfo{"TComponent", "", {}, {}}};
-} // namespace

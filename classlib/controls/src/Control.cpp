@@ -10,9 +10,13 @@
 #include <QPalette>
 #include <algorithm>
 
+TControlImpl& ImplOf(const TControl& Control) {
+    return *Control.impl_;
+}
+
 QWidget* ParentWidgetFor(TComponent* Owner) {
     auto* form = dynamic_cast<TForm*>(Owner);
-    return form ? form->Impl().Widget() : nullptr;
+    return form ? WidgetOf(*form) : nullptr;
 }
 
 // ---- TControl ----------------------------------------------------------------------------
@@ -102,9 +106,7 @@ void TControl::ApplyFont() {
     widget->setPalette(palette);
 }
 
-namespace {
-
-const TClassRegistration registration{[] {
+void RegisterControl(TClassRegistry& Classes) {
     TClassInfo info{"TControl", "TComponent", {}, {}};
     info.Properties = {
         {"Left", IntegerProperty(&TControl::SetLeft)},
@@ -115,7 +117,7 @@ const TClassRegistration registration{[] {
         {"ParentFont", BooleanProperty(&TControl::SetParentFont)},
         {"TabOrder", IntegerProperty(&TControl::SetTabOrder)},
         {"Align",
-         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
+         [](TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
              static_cast<TControl&>(Target).SetAlign(
                  EnumValue<TAlign>(Value, {{"alNone", TAlign::alNone},
                                            {"alTop", TAlign::alTop},
@@ -126,7 +128,5 @@ const TClassRegistration registration{[] {
          }},
     };
     AddFontProperties<TControl>(info.Properties);
-    return info;
-}()};
-
-} // namespace
+    Classes.Register(std::move(info));
+}

@@ -1,16 +1,13 @@
 #include "Form.h"
 
-#include "Application.h"
 #include "Control.h"
 #include "ControlImpl.h"
 #include "FormImpl.h"
-#include "Layout.h"
 #include "LayoutProperties.h"
 #include "QtColor.h"
 #include "QtFont.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -32,8 +29,10 @@ QString WindowTitle(const std::string& Caption) {
 } // namespace
 
 TForm::TForm(TOwner AOwner, std::string ClassName, std::string LayoutResource)
-    : TComponent(AOwner), impl_(std::make_unique<TFormImpl>(*this)),
-      className_(std::move(ClassName)), layoutResource_(std::move(LayoutResource)) {
+    : TComponent(AOwner),
+      impl_(std::make_unique<TFormImpl>([this] { ClientResized(); }, [this] { Closed(); })),
+      className_(std::move(ClassName)), layoutResource_(std::move(LayoutResource)),
+      published_(className_) {
     font_.OnChange = [this](TObject*) { FontChanged(); };
     FontChanged();
     SetColor(color_);
@@ -46,9 +45,10 @@ TForm::~TForm() {
         return dynamic_cast<const TControl*>(&Component) != nullptr;
     });
     DestroyComponents();
-    if (Application->MainForm() == this) {
-        Application->FormDestroyed(this);
-    }
+}
+
+TFormImpl& ImplOf(const TForm& Form) {
+    return *Form.impl_;
 }
 
 void TForm::SetCaption(std::string ACaption) {
@@ -173,38 +173,9 @@ void TForm::Close() {
     impl_->Widget()->close();
 }
 
-void TForm::LoadLayout() {
-    QFile file(QString::fromStdString(layoutResource_));
-    if (!file.exists()) {
-        throw ELayoutError(layoutResource_, 0, "", "there is no such layout resource");
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw ELayoutError(layoutResource_, 0, "",
-                           "cannot be read: " + file.errorString().toStdString());
-    }
-    const QByteArray text = file.readAll();
-    ReadLayout(*this, layoutResource_, text.toStdString());
-}
-
 void TForm::DoCreate() {
     DoEvent(OnCreate);
     created_ = true;
-}
-
-void TForm::AssignField(const std::string& Name, TComponent* Component) {
-    auto it = fields_.find(Name);
-    if (it == fields_.end()) {
-        throw std::invalid_argument(className_ + " has no field " + Name);
-    }
-    it->second(Component);
-}
-
-TNotifyEvent TForm::FindHandler(const std::string& Name) {
-    auto it = handlers_.find(Name);
-    if (it == handlers_.end()) {
-        throw std::invalid_argument(className_ + " has no handler " + Name);
-    }
-    return it->second;
 }
 
 void TForm::ClientResized() {
@@ -216,9 +187,7 @@ void TForm::ClientResized() {
 
 void TForm::Closed() {
     DoEvent(OnClose);
-    if (Application->MainForm() == this) {
-        Application->Terminate();
-    }
+    NotifyClosed();
 }
 
 void TForm::FontChanged() {
@@ -255,16 +224,14 @@ void TForm::FocusFirstControl() {
         return key(a) < key(b);
     });
     for (std::size_t i = 1; i < focusable.size(); ++i) {
-        QWidget::setTabOrder(focusable[i - 1]->Impl().Widget(), focusable[i]->Impl().Widget());
+        QWidget::setTabOrder(WidgetOf(*focusable[i - 1]), WidgetOf(*focusable[i]));
     }
     if (!focusable.empty()) {
-        focusable.front()->Impl().Widget()->setFocus(Qt::TabFocusReason);
+        WidgetOf(*focusable.front())->setFocus(Qt::TabFocusReason);
     }
 }
 
-namespace {
-
-const TClassRegistration registration{[] {
+void RegisterForm(TClassRegistry& Classes) {
     TClassInfo info{"TForm", "TComponent", {}, {}};
     info.Properties = {
         {"Left", IntegerProperty(&TForm::SetLeft)},
@@ -274,14 +241,14 @@ const TClassRegistration registration{[] {
         {"ClientWidth", IntegerProperty(&TForm::SetClientWidth)},
         {"ClientHeight", IntegerProperty(&TForm::SetClientHeight)},
         {"PixelsPerInch", IntegerProperty(&TForm::SetPixelsPerInch)},
-        {"Caption", [](TComponent& Target, const TLayoutValue& Value,
-                       TForm&) { static_cast<TForm&>(Target).SetCaption(Value.AsString()); }},
-        {"Icon", [](TComponent& Target, const TLayoutValue& Value,
-                    TForm&) { static_cast<TForm&>(Target).SetIcon(Value.AsString()); }},
-        {"Color", [](TComponent& Target, const TLayoutValue& Value,
-                     TForm&) { static_cast<TForm&>(Target).SetColor(ColorValue(Value)); }},
+        {"Caption", StringProperty(&TForm::SetCaption)},
+        {"Icon", StringProperty(&TForm::SetIcon)},
+        {"Color",
+         [](TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
+             static_cast<TForm&>(Target).SetColor(ColorValue(Value));
+         }},
         {"Position",
-         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
+         [](TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
              static_cast<TForm&>(Target).SetPosition(
                  EnumValue<TPosition>(Value, {{"poDesigned", TPosition::poDesigned},
                                               {"poScreenCenter", TPosition::poScreenCenter}}));
@@ -291,7 +258,5 @@ const TClassRegistration registration{[] {
         {"OnClose", EventProperty(&TForm::OnClose)},
     };
     AddFontProperties<TForm>(info.Properties);
-    return info;
-}()};
-
-} // namespace
+    Classes.Register(std::move(info));
+}

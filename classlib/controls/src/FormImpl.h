@@ -5,10 +5,13 @@
 #include "Form.h"
 #include "FormWidget.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 struct TFormImpl {
-    explicit TFormImpl(TForm& Form) : widget(std::make_unique<TFormWidget>(Form)) {}
+    TFormImpl(std::function<void()> OnClientResized, std::function<void()> OnClosed)
+        : widget(std::make_unique<TFormWidget>(std::move(OnClientResized), std::move(OnClosed))) {}
 
     QWidget* Widget() const { return widget.get(); }
     TWindowFrame& Frame() const { return widget->Frame(); }
@@ -16,3 +19,9 @@ struct TFormImpl {
     std::unique_ptr<TFormWidget> widget;
     bool shownOnce = false;
 };
+
+TFormImpl& ImplOf(const TForm& Form);
+// The Qt window that shows Form.
+inline QWidget* WidgetOf(const TForm& Form) {
+    return ImplOf(Form).Widget();
+}

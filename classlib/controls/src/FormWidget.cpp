@@ -1,7 +1,5 @@
 #include "FormWidget.h"
 
-#include "Form.h"
-
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QWindow>
@@ -17,7 +15,8 @@ QAccessibleInterface* FormAccessible(const QString&, QObject* Object) {
 
 } // namespace
 
-TFormWidget::TFormWidget(TForm& Form) : form_(Form) {
+TFormWidget::TFormWidget(std::function<void()> OnClientResized, std::function<void()> OnClosed)
+    : onClientResized_(std::move(OnClientResized)), onClosed_(std::move(OnClosed)) {
     static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
     (void)accessible;
     setAutoFillBackground(true);
@@ -48,7 +47,7 @@ void TFormWidget::resizeEvent(QResizeEvent* Event) {
     // A frame that appears now resizes the client area again; only that size is reported, so
     // the controls never take the passing one.
     if (!frame_.Update()) {
-        form_.ClientResized();
+        onClientResized_();
     }
 }
 
@@ -70,6 +69,6 @@ void TFormWidget::showEvent(QShowEvent* Event) {
 void TFormWidget::closeEvent(QCloseEvent* Event) {
     QWidget::closeEvent(Event);
     if (Event->isAccepted()) {
-        form_.Closed();
+        onClosed_();
     }
 }

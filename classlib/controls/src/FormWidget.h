@@ -1,21 +1,21 @@
 #pragma once
 
 // The Qt window that shows a form: a top-level widget whose client area holds the form's
-// controls. It tells the form when its client area changed size and when the user closed it,
-// and looks at the window manager's frame again on every event that can come with framing: the
-// window's move, resize, exposure, activation and state change, and a change of one of its X
-// properties, among which the frame's extents.
+// controls. It reports when its client area changed size and when the user closed it, and looks
+// at the window manager's frame again on every event that can come with framing: the window's
+// move, resize, exposure, activation and state change, and a change of one of its X properties,
+// among which the frame's extents.
 
 #include "WindowFrame.h"
 #include "X11PropertyWatch.h"
 
 #include <QWidget>
-
-class TForm;
+#include <functional>
 
 class TFormWidget : public QWidget {
 public:
-    explicit TFormWidget(TForm& Form);
+    // Both run on the GUI thread, from the window's events.
+    TFormWidget(std::function<void()> OnClientResized, std::function<void()> OnClosed);
 
     TWindowFrame& Frame() { return frame_; }
     const TWindowFrame& Frame() const { return frame_; }
@@ -29,7 +29,8 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
-    TForm& form_;
+    std::function<void()> onClientResized_;
+    std::function<void()> onClosed_;
     TWindowFrame frame_{*this};
     TX11PropertyWatch propertyWatch_{*this, [this] { frame_.Update(); }};
     QWindow* watchedWindow_ = nullptr;

@@ -31,7 +31,7 @@ std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner) {
 constexpr std::size_t MeasuredLimit = 64;
 
 QLabel& LabelWidget(const TLabel& Label) {
-    return static_cast<QLabel&>(*Label.Impl().Widget());
+    return static_cast<QLabel&>(*WidgetOf(Label));
 }
 
 } // namespace
@@ -81,7 +81,7 @@ TControl* TLabel::FocusControl() const {
 
 void TLabel::SetFocusControl(TControl* AFocusControl) {
     focusControl_ = AFocusControl;
-    LabelWidget(*this).setBuddy(AFocusControl ? AFocusControl->Impl().Widget() : nullptr);
+    LabelWidget(*this).setBuddy(AFocusControl ? WidgetOf(*AFocusControl) : nullptr);
 }
 
 std::string TLabel::AccessibleDescription() const {
@@ -101,37 +101,36 @@ void TLabel::FontChanged() {
 
 namespace {
 
-TControl* FindControl(const TForm& Form, const std::string& Name) {
-    for (int i = 0; i < Form.ComponentCount(); ++i) {
-        if (Form.Components(i)->Name() == Name) {
-            if (auto* control = dynamic_cast<TControl*>(Form.Components(i))) {
-                return control;
-            }
-            throw ELayoutValue(Name + " is not a control");
-        }
+TControl* FindControl(const TComponent& Form, const std::string& Name) {
+    TComponent* component = Form.FindComponent(Name);
+    if (!component) {
+        throw ELayoutValue("the form has no control " + Name);
     }
-    throw ELayoutValue("the form has no control " + Name);
+    auto* control = dynamic_cast<TControl*>(component);
+    if (!control) {
+        throw ELayoutValue(Name + " is not a control");
+    }
+    return control;
 }
 
-const TClassRegistration registration{TClassInfo{
-    "TLabel",
-    "TControl",
-    [](TOwner Owner) { return std::make_unique<TLabel>(Owner); },
-    {
-        {"Caption", [](TComponent& Target, const TLayoutValue& Value,
-                       TForm&) { static_cast<TLabel&>(Target).SetCaption(Value.AsString()); }},
-        {"AutoSize", BooleanProperty(&TLabel::SetAutoSize)},
-        {"FocusControl",
-         [](TComponent& Target, const TLayoutValue& Value, TForm& Form) {
-             // The control may come later in the layout than its label.
-             ResolveAfterReading([&Target, &Form, name = Value.AsIdentifier()] {
-                 static_cast<TLabel&>(Target).SetFocusControl(FindControl(Form, name));
-             });
-         }},
-        {"AccessibleDescription",
-         [](TComponent& Target, const TLayoutValue& Value, TForm&) {
-             static_cast<TLabel&>(Target).SetAccessibleDescription(Value.AsString());
-         }},
-    }}};
-
 } // namespace
+
+void RegisterLabel(TClassRegistry& Classes) {
+    Classes.Register(TClassInfo{
+        "TLabel",
+        "TControl",
+        [](TOwner Owner) { return std::make_unique<TLabel>(Owner); },
+        {
+            {"Caption", StringProperty(&TLabel::SetCaption)},
+            {"AutoSize", BooleanProperty(&TLabel::SetAutoSize)},
+            {"FocusControl",
+             [](TComponent& Target, const TLayoutValue& Value, TReadingContext& Context) {
+                 // The control may come later in the layout than its label.
+                 Context.AfterReading([&Target, &Context, name = Value.AsIdentifier()] {
+                     static_cast<TLabel&>(Target).SetFocusControl(
+                         FindControl(Context.Root(), name));
+                 });
+             }},
+            {"AccessibleDescription", StringProperty(&TLabel::SetAccessibleDescription)},
+        }});
+}

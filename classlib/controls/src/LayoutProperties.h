@@ -1,28 +1,21 @@
 #pragma once
 
-// Property setters that several classes share: colours, fonts, enumerations by name.
+// How the object model's classes join a class registry: each class's own registration, and the
+// property setters that several of them share (colours, fonts).
 
+#include "ClassRegistry.h"
 #include "Font.h"
-#include "Layout.h"
 
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-// Looks Value up among the identifiers of Names; throws ELayoutValue listing them otherwise.
-template <class E>
-E EnumValue(const TLayoutValue& Value, const std::vector<std::pair<std::string, E>>& Names) {
-    const std::string& name = Value.AsIdentifier();
-    std::string expected;
-    for (const auto& [candidate, value] : Names) {
-        if (candidate == name) {
-            return value;
-        }
-        expected += (expected.empty() ? "" : ", ") + candidate;
-    }
-    throw ELayoutValue("expected one of " + expected);
-}
+// Each registers its class; RegisterControlClasses calls them all.
+void RegisterControl(TClassRegistry& Classes);
+void RegisterForm(TClassRegistry& Classes);
+void RegisterLabel(TClassRegistry& Classes);
+void RegisterSpinEdit(TClassRegistry& Classes);
 
 // A colour: a named colour (clBtnFace, clWindowText, ...) or an integer 0x00BBGGRR.
 TColor ColorValue(const TLayoutValue& Value);
@@ -32,16 +25,16 @@ TColor ColorValue(const TLayoutValue& Value);
 template <class T>
 void AddFontProperties(std::map<std::string, TPropertySetter>& Properties) {
     auto font = [](TComponent& Target) -> TFont& { return static_cast<T&>(Target).Font(); };
-    Properties["Font.Name"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
-        font(Target).SetName(Value.AsString());
-    };
-    Properties["Font.Size"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
-        font(Target).SetSize(Value.AsInteger());
-    };
-    Properties["Font.Height"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+    Properties["Font.Name"] = [font](TComponent& Target, const TLayoutValue& Value,
+                                     TReadingContext&) { font(Target).SetName(Value.AsString()); };
+    Properties["Font.Size"] = [font](TComponent& Target, const TLayoutValue& Value,
+                                     TReadingContext&) { font(Target).SetSize(Value.AsInteger()); };
+    Properties["Font.Height"] = [font](TComponent& Target, const TLayoutValue& Value,
+                                       TReadingContext&) {
         font(Target).SetHeight(Value.AsInteger());
     };
-    Properties["Font.Charset"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+    Properties["Font.Charset"] = [font](TComponent& Target, const TLayoutValue& Value,
+                                        TReadingContext&) {
         if (Value.Kind() == TLayoutValue::TKind::Integer) {
             const int charset = Value.AsInteger();
             if (charset < 0 || charset > 255) {
@@ -53,10 +46,12 @@ void AddFontProperties(std::map<std::string, TPropertySetter>& Properties) {
         font(Target).SetCharset(EnumValue<TFontCharset>(
             Value, {{"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}}));
     };
-    Properties["Font.Color"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+    Properties["Font.Color"] = [font](TComponent& Target, const TLayoutValue& Value,
+                                      TReadingContext&) {
         font(Target).SetColor(ColorValue(Value));
     };
-    Properties["Font.Style"] = [font](TComponent& Target, const TLayoutValue& Value, TForm&) {
+    Properties["Font.Style"] = [font](TComponent& Target, const TLayoutValue& Value,
+                                      TReadingContext&) {
         static const std::vector<std::pair<std::string, TFontStyle>> styles{
             {"fsBold", fsBold},
             {"fsItalic", fsItalic},

@@ -1,7 +1,6 @@
 #include "SpinBox.h"
 
 #include "Beep.h"
-#include "SpinEdit.h"
 #include "SpinText.h"
 
 #include <QAccessible>
@@ -44,9 +43,9 @@ TSpinBox::TSpinBox(QWidget* Parent) : QAbstractSpinBox(Parent) {
     });
 }
 
-void TSpinBox::SetSpin(TSpinEdit* Spin) {
-    spin_ = Spin;
-    if (!spin_) {
+void TSpinBox::SetRules(TSpinRules* Rules) {
+    rules_ = Rules;
+    if (!rules_) {
         Release();
     }
 }
@@ -58,31 +57,31 @@ void TSpinBox::SetText(const QString& Text) {
 }
 
 int TSpinBox::value() const {
-    return spin_ ? spin_->Value() : 0;
+    return rules_ ? rules_->Value() : 0;
 }
 
 void TSpinBox::setValue(int Value) {
-    if (spin_) {
-        spin_->SetValue(Value);
+    if (rules_) {
+        rules_->SetValue(Value);
     }
 }
 
 int TSpinBox::minimum() const {
-    if (!spin_ || spin_->MinValue() == spin_->MaxValue()) {
+    if (!rules_ || rules_->MinValue() == rules_->MaxValue()) {
         return std::numeric_limits<int>::min();
     }
-    return spin_->MinValue();
+    return rules_->MinValue();
 }
 
 int TSpinBox::maximum() const {
-    if (!spin_ || spin_->MinValue() == spin_->MaxValue()) {
+    if (!rules_ || rules_->MinValue() == rules_->MaxValue()) {
         return std::numeric_limits<int>::max();
     }
-    return std::max(spin_->MinValue(), spin_->MaxValue());
+    return std::max(rules_->MinValue(), rules_->MaxValue());
 }
 
 int TSpinBox::stepSize() const {
-    return spin_ ? spin_->Increment() : 0;
+    return rules_ ? rules_->Increment() : 0;
 }
 
 QRect TSpinBox::ArrowRect(QStyle::SubControl Arrow) const {
@@ -92,8 +91,8 @@ QRect TSpinBox::ArrowRect(QStyle::SubControl Arrow) const {
 }
 
 void TSpinBox::stepBy(int Steps) {
-    if (spin_) {
-        spin_->Step(Steps);
+    if (rules_) {
+        rules_->Step(Steps);
     }
 }
 
@@ -106,12 +105,12 @@ QValidator::State TSpinBox::validate(QString& Input, int&) const {
 QAbstractSpinBox::StepEnabled TSpinBox::stepEnabled() const {
     // An arrow that would leave the text as it is, at a bound, is drawn disabled.
     StepEnabled enabled = StepNone;
-    if (spin_) {
-        const std::string text = spin_->Text();
-        if (std::to_string(spin_->SteppedValue(1)) != text) {
+    if (rules_) {
+        const std::string text = Field()->text().toStdString();
+        if (std::to_string(rules_->SteppedValue(1)) != text) {
             enabled |= StepUpEnabled;
         }
-        if (std::to_string(spin_->SteppedValue(-1)) != text) {
+        if (std::to_string(rules_->SteppedValue(-1)) != text) {
             enabled |= StepDownEnabled;
         }
     }
@@ -152,8 +151,8 @@ void TSpinBox::focusOutEvent(QFocusEvent* Event) {
     Release();
     QAbstractSpinBox::focusOutEvent(Event);
     // The field's own context menu takes the focus for a moment; the user has not left.
-    if (Event->reason() != Qt::PopupFocusReason && spin_) {
-        spin_->CheckBoundsOnExit();
+    if (Event->reason() != Qt::PopupFocusReason && rules_) {
+        rules_->CheckBoundsOnExit();
     }
 }
 
@@ -223,13 +222,13 @@ void TSpinBox::Release() {
 }
 
 void TSpinBox::TextChanged() {
-    if (!spin_) {
+    if (!rules_) {
         return;
     }
-    spin_->TextChanged();
+    rules_->TextChanged();
     update(); // an arrow may have reached or left a bound
-    if (spin_ && spin_->Value() != announced_) {
-        announced_ = spin_->Value();
+    if (rules_ && rules_->Value() != announced_) {
+        announced_ = rules_->Value();
         QAccessibleValueChangeEvent event(this, announced_);
         QAccessible::updateAccessibility(&event);
     }

@@ -1,21 +1,40 @@
 #pragma once
 
 // The platform's side of a spin edit: Qt's spin box, drawn and announced as the platform's own,
-// following the rules of the TSpinEdit it belongs to. The box reads and writes its value through
-// that spin edit, so a value set by a screen reader, a wheel notch or an arrow goes through the
-// same bounds and raises the same OnChange as one the program writes.
+// following the rules of the spin edit it shows. The box keeps no value of its own: it reads
+// and writes its value through those rules, so a value set by a screen reader, a wheel notch or
+// an arrow goes through the same bounds and raises the same OnChange as one the program writes.
 
 #include <QAbstractSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <string_view>
 
-class TSpinEdit;
-
 // The text of a QString as the spin edit's text rules read it.
 inline std::u16string_view TextView(const QString& Text) {
     return {reinterpret_cast<const char16_t*>(Text.utf16()), static_cast<std::size_t>(Text.size())};
 }
+
+// The rules a spin box follows, laid down by the spin edit it shows.
+class TSpinRules {
+public:
+    // The value the box's text reads as, and writing one within the bounds.
+    virtual int Value() const = 0;
+    virtual void SetValue(int Value) = 0;
+    virtual int MinValue() const = 0;
+    virtual int MaxValue() const = 0;
+    virtual int Increment() const = 0;
+    // The value Steps increments away from the one shown, within the bounds; stepping to it.
+    virtual int SteppedValue(int Steps) const = 0;
+    virtual void Step(int Steps) = 0;
+    // The user left the field.
+    virtual void CheckBoundsOnExit() = 0;
+    // The text changed, however it did.
+    virtual void TextChanged() = 0;
+
+protected:
+    ~TSpinRules() = default;
+};
 
 class TSpinBox : public QAbstractSpinBox {
     Q_OBJECT
@@ -28,9 +47,9 @@ class TSpinBox : public QAbstractSpinBox {
 public:
     explicit TSpinBox(QWidget* Parent);
 
-    // The spin edit whose rules the box follows; null once it is being destroyed, from when on
-    // the box does nothing on its own.
-    void SetSpin(TSpinEdit* Spin);
+    // The rules the box follows; null once its spin edit is being destroyed, from when on the
+    // box does nothing on its own.
+    void SetRules(TSpinRules* Rules);
 
     int value() const;
     void setValue(int Value);
@@ -67,7 +86,7 @@ private:
     void Repeat();
     void Release();
 
-    TSpinEdit* spin_ = nullptr;
+    TSpinRules* rules_ = nullptr;
     // The arrow held down with the mouse. Not Qt's own click repeat: its coarse timer may fire a
     // little early, and a held arrow repeats 400 ms after the press, then every 100 ms.
     QStyle::SubControl held_ = QStyle::SC_None;

@@ -10,24 +10,41 @@
 #include <cstdint>
 #include <limits>
 
-// The Qt side of a spin edit. Its box may outlive the TSpinEdit by a moment (the box can lose
-// the focus while it is being destroyed), so the TSpinEdit is taken from it first.
-struct TSpinEditImpl : TControlImpl {
+// The Qt side of a spin edit: its box, which follows the spin edit's rules. The box may outlive
+// the spin edit by a moment (it can lose the focus while it is being destroyed), so the rules
+// are taken from it first.
+struct TSpinEditImpl : TControlImpl, TSpinRules {
     explicit TSpinEditImpl(QWidget* Parent)
         : TControlImpl(std::make_unique<TSpinBox>(Parent)), box(static_cast<TSpinBox*>(Widget())) {}
 
     ~TSpinEditImpl() override {
-        box->SetSpin(nullptr);
+        box->SetRules(nullptr);
         widget.reset();
     }
 
+    void Follow(TSpinEdit& Spin) {
+        spin = &Spin;
+        box->SetRules(this);
+    }
+
+    int Value() const override { return spin->Value(); }
+    void SetValue(int Value) override { spin->SetValue(Value); }
+    int MinValue() const override { return spin->MinValue(); }
+    int MaxValue() const override { return spin->MaxValue(); }
+    int Increment() const override { return spin->Increment(); }
+    int SteppedValue(int Steps) const override { return spin->SteppedValue(Steps); }
+    void Step(int Steps) override { spin->Step(Steps); }
+    void CheckBoundsOnExit() override { spin->CheckBoundsOnExit(); }
+    void TextChanged() override { spin->TextChanged(); }
+
     TSpinBox* const box;
+    TSpinEdit* spin = nullptr;
 };
 
 namespace {
 
 TSpinBox& Box(const TSpinEdit& Spin) {
-    return *static_cast<TSpinEditImpl&>(Spin.Impl()).box;
+    return *static_cast<TSpinEditImpl&>(ImplOf(Spin)).box;
 }
 
 } // namespace
@@ -36,7 +53,7 @@ TSpinBox& Box(const TSpinEdit& Spin) {
 
 TSpinEdit::TSpinEdit(TOwner AOwner)
     : TControl(AOwner, std::make_unique<TSpinEditImpl>(ParentWidgetFor(AOwner))) {
-    Box(*this).SetSpin(this);
+    static_cast<TSpinEditImpl&>(ImplOf(*this)).Follow(*this);
 }
 
 int TSpinEdit::Value() const {
@@ -105,18 +122,15 @@ void TSpinEdit::TextChanged() {
     DoEvent(OnChange);
 }
 
-namespace {
-
-const TClassRegistration registration{
-    TClassInfo{"TSpinEdit",
-               "TControl",
-               [](TOwner Owner) { return std::make_unique<TSpinEdit>(Owner); },
-               {
-                   {"MinValue", IntegerProperty(&TSpinEdit::SetMinValue)},
-                   {"MaxValue", IntegerProperty(&TSpinEdit::SetMaxValue)},
-                   {"Increment", IntegerProperty(&TSpinEdit::SetIncrement)},
-                   {"Value", IntegerProperty(&TSpinEdit::SetValue)},
-                   {"OnChange", EventProperty(&TSpinEdit::OnChange)},
-               }}};
-
-} // namespace
+void RegisterSpinEdit(TClassRegistry& Classes) {
+    Classes.Register(TClassInfo{"TSpinEdit",
+                                "TControl",
+                                [](TOwner Owner) { return std::make_unique<TSpinEdit>(Owner); },
+                                {
+                                    {"MinValue", IntegerProperty(&TSpinEdit::SetMinValue)},
+                                    {"MaxValue", IntegerProperty(&TSpinEdit::SetMaxValue)},
+                                    {"Increment", IntegerProperty(&TSpinEdit::SetIncrement)},
+                                    {"Value", IntegerProperty(&TSpinEdit::SetValue)},
+                                    {"OnChange", EventProperty(&TSpinEdit::OnChange)},
+                                }});
+}

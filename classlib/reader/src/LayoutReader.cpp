@@ -1,10 +1,9 @@
-// Reads a layout description into a form, line by line. Every problem stops the reading with
-// an ELayoutError that names the resource, the line and the word; the caller then frees the
-// form, so a form is either whole or gone.
+// Reads a layout description into a form, line by line.
 
 #include "Form.h"
 #include "Layout.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -12,6 +11,31 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// resource:line: 'word': problem. A string value is shown as written, already in its quotes;
+// an error of the whole resource has no line, one at the end of the text no word.
+std::string Describe(const std::string& Resource, int Line, const std::string& Word,
+                     const std::string& Problem) {
+    std::string message = Resource;
+    if (Line > 0) {
+        message += ":" + std::to_string(Line);
+    }
+    message += ": ";
+    if (!Word.empty()) {
+        const bool quoted = Word.front() == '\'' || Word.front() == '#';
+        message += (quoted ? Word : "'" + Word + "'") + ": ";
+    }
+    return message + Problem;
+}
+
+} // namespace
+
+ELayoutError::ELayoutError(const std::string& Resource, int Line, const std::string& Word,
+                           const std::string& Problem)
+    : std::runtime_error(Describe(Resource, Line, Word, Problem)), resource_(Resource), line_(Line),
+      word_(Word) {}
 
 namespace {
 
@@ -200,27 +224,20 @@ TLayoutValue ParseValue(const std::string& Text) {
     throw ELayoutValue("expected an integer, a 'string', a name or a [set]");
 }
 
-class TLayoutReader;
-
-// The reader at work on this thread, for ResolveAfterReading.
-thread_local TLayoutReader* currentReader = nullptr;
-
-class TLayoutReader {
+class TLayoutReader : public TReadingContext {
 public:
-    TLayoutReader(TForm& Form, const std::string& Resource) : form_(Form), resource_(Resource) {}
+    TLayoutReader(TForm& Form, const TClassRegistry& Classes, const std::string& Resource)
+        : form_(Form), classes_(Classes), resource_(Resource) {}
 
-    void Read(const std::string& Text) {
-        TLayoutReader* const outer = std::exchange(currentReader, this);
-        try {
-            ReadLines(Text);
-        } catch (...) {
-            currentReader = outer;
-            throw;
-        }
-        currentReader = outer;
+    void Read(const std::string& Text) { ReadLines(Text); }
+
+    TComponent& Root() const override { return form_; }
+
+    TNotifyEvent Handler(const std::string& Name) const override {
+        return form_.Published().FindHandler(Name);
     }
 
-    void Defer(std::function<void()> Resolve) {
+    void AfterReading(std::function<void()> Resolve) override {
         deferred_.push_back({std::move(Resolve), line_, property_, valueText_});
     }
 
@@ -314,9 +331,9 @@ private:
             Fail(name, "is inside " + parent.name + ", a " + parent.className +
                            ", which cannot hold other objects; only the form can");
         }
-        const TClassInfo* info = FindClass(className);
+        const TClassInfo* info = classes_.FindClass(className);
         if (!info) {
-            Fail(className, "unknown class" + Nearest(className, CreatableClassNames()));
+            Fail(className, "unknown class" + Nearest(className, classes_.CreatableClassNames()));
         }
         if (!info->Create) {
             Fail(className, "cannot be created from a layout");
@@ -328,7 +345,7 @@ private:
         try {
             component = form_.CreateComponent(info->Create);
             component->SetName(name);
-            form_.AssignField(name, component);
+            form_.Published().AssignField(name, component);
         } catch (const std::exception& error) {
             Fail(component ? name : className, error.what());
         }
@@ -357,21 +374,22 @@ private:
             Fail(property, "a property outside any object");
         }
         const TOpenObject& target = open_.back();
-        const TPropertySetter* setter = FindProperty(target.className, property);
+        const TPropertySetter* setter = classes_.FindProperty(target.className, property);
         if (!setter) {
             Fail(property, "unknown property of " + target.className +
-                               Nearest(property, PropertyNames(target.className)));
+                               Nearest(property, classes_.PropertyNames(target.className)));
         }
         property_ = property;
         valueText_ = valueText;
         try {
-            (*setter)(*target.component, ParseValue(valueText), form_);
+            (*setter)(*target.component, ParseValue(valueText), *this);
         } catch (const std::exception& error) {
             Fail(valueText, property + ": " + error.what());
         }
     }
 
     TForm& form_;
+    const TClassRegistry& classes_;
     const std::string& resource_;
     int line_ = 0;
     bool rootClosed_ = false;
@@ -384,23 +402,23 @@ private:
 
 } // namespace
 
-void ResolveAfterReading(std::function<void()> Resolve) {
-    if (currentReader) {
-        currentReader->Defer(std::move(Resolve));
-    } else {
-        Resolve();
-    }
-}
-
-void ReadLayout(TForm& Form, const std::string& Resource, const std::string& Text) {
+void ReadLayout(TForm& Form, const TClassRegistry& Classes, const std::string& Resource,
+                const std::string& Text) {
     // A property line may raise an event (a spin edit's Value, its OnChange) before the lines
     // that create what the handler uses; no handler runs until the form is whole.
-    Form.SetLoading(true);
-    try {
-        TLayoutReader(Form, Resource).Read(Text);
-    } catch (...) {
-        Form.SetLoading(false);
-        throw;
+    const TLoading loading(Form);
+    TLayoutReader(Form, Classes, Resource).Read(Text);
+}
+
+void LoadLayout(TForm& Form, const TClassRegistry& Classes) {
+    const std::string& resource = Form.LayoutResource();
+    QFile file(QString::fromStdString(resource));
+    if (!file.exists()) {
+        throw ELayoutError(resource, 0, "", "there is no such layout resource");
     }
-    Form.SetLoading(false);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ELayoutError(resource, 0, "", "cannot be read: " + file.errorString().toStdString());
+    }
+    const QByteArray text = file.readAll();
+    ReadLayout(Form, Classes, resource, text.toStdString());
 }

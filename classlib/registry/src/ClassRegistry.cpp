@@ -1,7 +1,4 @@
-#include "Layout.h"
-
-#include "Form.h"
-#include "LayoutProperties.h"
+#include "ClassRegistry.h"
 
 #include <limits>
 
@@ -81,53 +78,24 @@ const std::vector<std::string>& TLayoutValue::AsSet() const {
     return items_;
 }
 
-// ---- errors ------------------------------------------------------------------------------
+// ---- the registry ------------------------------------------------------------------------
 
-namespace {
-
-// resource:line: 'word': problem. A string value is shown as written, already in its quotes;
-// an error of the whole resource has no line, one at the end of the text no word.
-std::string Describe(const std::string& Resource, int Line, const std::string& Word,
-                     const std::string& Problem) {
-    std::string message = Resource;
-    if (Line > 0) {
-        message += ":" + std::to_string(Line);
-    }
-    message += ": ";
-    if (!Word.empty()) {
-        const bool quoted = Word.front() == '\'' || Word.front() == '#';
-        message += (quoted ? Word : "'" + Word + "'") + ": ";
-    }
-    return message + Problem;
+TClassRegistry::TClassRegistry() {
+    Register(TClassInfo{"TComponent", "", {}, {}});
 }
 
-} // namespace
-
-ELayoutError::ELayoutError(const std::string& Resource, int Line, const std::string& Word,
-                           const std::string& Problem)
-    : std::runtime_error(Describe(Resource, Line, Word, Problem)), resource_(Resource), line_(Line),
-      word_(Word) {}
-
-// ---- the class registry ------------------------------------------------------------------
-
-namespace {
-std::map<std::string, TClassInfo>& Registry() {
-    static std::map<std::string, TClassInfo> registry;
-    return registry;
-}
-} // namespace
-
-void RegisterClass(TClassInfo Info) {
+void TClassRegistry::Register(TClassInfo Info) {
     std::string name = Info.Name;
-    Registry().insert_or_assign(std::move(name), std::move(Info));
+    classes_.insert_or_assign(std::move(name), std::move(Info));
 }
 
-const TClassInfo* FindClass(const std::string& Name) {
-    auto it = Registry().find(Name);
-    return it == Registry().end() ? nullptr : &it->second;
+const TClassInfo* TClassRegistry::FindClass(const std::string& Name) const {
+    auto it = classes_.find(Name);
+    return it == classes_.end() ? nullptr : &it->second;
 }
 
-const TPropertySetter* FindProperty(const std::string& ClassName, const std::string& Property) {
+const TPropertySetter* TClassRegistry::FindProperty(const std::string& ClassName,
+                                                    const std::string& Property) const {
     for (const TClassInfo* info = FindClass(ClassName); info; info = FindClass(info->Parent)) {
         if (auto it = info->Properties.find(Property); it != info->Properties.end()) {
             return &it->second;
@@ -136,9 +104,9 @@ const TPropertySetter* FindProperty(const std::string& ClassName, const std::str
     return nullptr;
 }
 
-std::vector<std::string> CreatableClassNames() {
+std::vector<std::string> TClassRegistry::CreatableClassNames() const {
     std::vector<std::string> names;
-    for (const auto& [name, info] : Registry()) {
+    for (const auto& [name, info] : classes_) {
         if (info.Create) {
             names.push_back(name);
         }
@@ -146,7 +114,7 @@ std::vector<std::string> CreatableClassNames() {
     return names;
 }
 
-std::vector<std::string> PropertyNames(const std::string& ClassName) {
+std::vector<std::string> TClassRegistry::PropertyNames(const std::string& ClassName) const {
     std::vector<std::string> names;
     for (const TClassInfo* info = FindClass(ClassName); info; info = FindClass(info->Parent)) {
         for (const auto& [name, setter] : info->Properties) {
@@ -154,23 +122,4 @@ std::vector<std::string> PropertyNames(const std::string& ClassName) {
         }
     }
     return names;
-}
-
-TNotifyEvent BindHandler(TForm& Form, const TLayoutValue& Value) {
-    return Form.FindHandler(Value.AsIdentifier());
-}
-
-TColor ColorValue(const TLayoutValue& Value) {
-    if (Value.Kind() == TLayoutValue::TKind::Integer) {
-        const std::int64_t color = Value.AsInt64();
-        if (color < 0 || color > 0xFFFFFF) {
-            throw ELayoutValue("expected a colour from 0 to $FFFFFF");
-        }
-        return static_cast<TColor>(color);
-    }
-    return EnumValue<TColor>(Value, {{"clBlack", clBlack},
-                                     {"clWhite", clWhite},
-                                     {"clWindow", clWindow},
-                                     {"clWindowText", clWindowText},
-                                     {"clBtnFace", clBtnFace}});
 }

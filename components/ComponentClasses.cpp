@@ -1,0 +1,6 @@
+#include "ComponentClasses.h"
+
+void RegisterComponentClasses(TClassRegistry& Classes) {
+    RegisterThreadedTimer(Classes);
+    RegisterFormResizer(Classes);
+}
