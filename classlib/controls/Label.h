@@ -29,8 +29,8 @@ public:
     TControl* FocusControl() const;
     void SetFocusControl(TControl* AFocusControl);
 
-    // What a screen reader says of the label besides its text, e.g. what a picture drawn with
-    // characters shows. Nothing changes on screen.
+    // What a screen reader says of the label besides its text, for a caption whose characters
+    // alone say little. Nothing changes on screen.
     std::string AccessibleDescription() const;
     void SetAccessibleDescription(const std::string& ADescription);
 
@@ -42,6 +42,6 @@ private:
     bool autoSize_ = true;
     TControl* focusControl_ = nullptr; // valid while the label's widget still knows it
     // Width and height of captions already measured in the current font. Laying a text out
-    // afresh costs about 0.1 ms, on every tick for a label that cycles through a few captions.
+    // afresh costs about 0.1 ms, every time for a label whose caption cycles through a few texts.
     std::map<std::string, std::pair<int, int>> measured_;
 };

@@ -19,7 +19,7 @@ QString DisplayText(const std::string& Caption) {
 
 std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner) {
     auto label = std::make_unique<QLabel>(ParentWidgetFor(Owner));
-    // Plain text always: "<o>" is part of the figure, not markup.
+    // Plain text always: a caption such as "<b>" means those three characters, not markup.
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setMargin(0);

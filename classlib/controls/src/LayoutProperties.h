@@ -33,6 +33,8 @@ void AddFontProperties(std::map<std::string, TPropertySetter>& Properties) {
                                        TReadingContext&) {
         font(Target).SetHeight(Value.AsInteger());
     };
+    // Kept and read back, but not honoured: Qt finds every character's glyph by Unicode, so a
+    // font here has no character set to choose.
     Properties["Font.Charset"] = [font](TComponent& Target, const TLayoutValue& Value,
                                         TReadingContext&) {
         if (Value.Kind() == TLayoutValue::TKind::Integer) {

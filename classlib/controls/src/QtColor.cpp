@@ -6,14 +6,14 @@
 
 QColor ToQColor(TColor Color) {
     const auto bits = static_cast<std::uint32_t>(Color);
-    if (bits & 0x80000000u) {
+    if (bits & clSystemColor) {
         const QPalette palette = QApplication::palette();
         switch (bits & 0xFFu) {
-        case 0x05:
+        case COLOR_WINDOW:
             return palette.color(QPalette::Base);
-        case 0x08:
+        case COLOR_WINDOWTEXT:
             return palette.color(QPalette::WindowText);
-        case 0x0F:
+        case COLOR_BTNFACE:
             return palette.color(QPalette::Button);
         default:
             return palette.color(QPalette::Window);

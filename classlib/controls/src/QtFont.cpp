@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -11,7 +13,7 @@
 namespace {
 
 // Families that a layout asks for because they are fixed-pitch. Where one is missing, the
-// replacement must be fixed-pitch too, or the figure's columns fall apart.
+// replacement must be fixed-pitch too, or text set in columns falls apart.
 bool IsFixedPitchRequest(const QString& Family) {
     static const QStringList families{"Fixedsys",       "Terminal", "Courier",  "Courier New",
                                       "Lucida Console", "Consolas", "Monospace"};
@@ -25,7 +27,8 @@ bool HasEvenAdvances(const QString& Family) {
     font.setPixelSize(48);
     const QFontMetricsF metrics(font);
     const qreal width = metrics.horizontalAdvance(QLatin1Char('M'));
-    for (const char c : std::string_view(" o<>^v|/\\XxL)il.W")) {
+    // Narrow and wide letters, digits, punctuation and the space.
+    for (const char c : std::string_view(" il.,:|!1MW0@#%&mw")) {
         if (std::abs(metrics.horizontalAdvance(QLatin1Char(c)) - width) > 0.01) {
             return false;
         }
@@ -49,31 +52,57 @@ QString FixedPitchFamily() {
     return candidates.front();
 }
 
-QString ResolveFamily(const std::string& Name) {
-    static std::map<std::string, QString> resolved;
-    if (auto it = resolved.find(Name); it != resolved.end()) {
+QString ResolveFamily(const QString& Requested) {
+    if (IsFixedPitchRequest(Requested)) {
+        return QFontDatabase::families().contains(Requested, Qt::CaseInsensitive) &&
+                       HasEvenAdvances(Requested)
+                   ? Requested
+                   : FixedPitchFamily();
+    }
+    if (QFontDatabase::families().contains(Requested, Qt::CaseInsensitive)) {
+        return Requested;
+    }
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+// The families resolved so far. Resolving one measures fonts, too slow to do on every change
+// of a control's font; so the answers are kept for as long as they hold: while the platform
+// that gave them lives (the cache is its child) and its fonts stay as they are.
+class TFamilyCache : public QObject {
+public:
+    explicit TFamilyCache(QGuiApplication& Platform) : QObject(&Platform) {
+        connect(&Platform, &QGuiApplication::fontDatabaseChanged, this,
+                [this] { families_.clear(); });
+    }
+
+    QString Family(const std::string& Name) {
+        auto it = families_.find(Name);
+        if (it == families_.end()) {
+            it = families_.emplace(Name, ResolveFamily(QString::fromStdString(Name))).first;
+        }
         return it->second;
     }
-    const QString requested = QString::fromStdString(Name);
-    QString family;
-    if (IsFixedPitchRequest(requested)) {
-        family = QFontDatabase::families().contains(requested, Qt::CaseInsensitive) &&
-                         HasEvenAdvances(requested)
-                     ? requested
-                     : FixedPitchFamily();
-    } else if (QFontDatabase::families().contains(requested, Qt::CaseInsensitive)) {
-        family = requested;
-    } else {
-        family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+
+private:
+    std::map<std::string, QString> families_;
+};
+
+QString Family(const std::string& Name) {
+    static QPointer<TFamilyCache> cache;
+    auto* platform = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!platform) {
+        return ResolveFamily(QString::fromStdString(Name));
     }
-    resolved.emplace(Name, family);
-    return family;
+    if (!cache) {
+        cache = new TFamilyCache(*platform);
+    }
+    return cache->Family(Name);
 }
 
 } // namespace
 
 QFont ToQFont(const TFont& Font) {
-    QFont font(ResolveFamily(Font.Name()));
+    QFont font(Family(Font.Name()));
     font.setPixelSize(std::max(1, std::abs(Font.Height())));
     font.setBold((Font.Style() & fsBold) != 0);
     font.setItalic((Font.Style() & fsItalic) != 0);

@@ -112,7 +112,7 @@ void TSpinEdit::Step(int Steps) {
 }
 
 void TSpinEdit::CheckBoundsOnExit() {
-    // Whatever was typed, the user leaves the field showing the delay in effect.
+    // Whatever was typed, the user leaves the field showing the value in effect.
     const std::u16string shown =
         SpinTextOnExit(TextView(Box(*this).Field()->text()), minValue_, maxValue_);
     SetText(std::string(shown.begin(), shown.end()));
