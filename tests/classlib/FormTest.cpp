@@ -4,7 +4,6 @@
 #include "FormImpl.h"
 #include "Label.h"
 #include "QtTestSupport.h"
-#include "TestForm.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -25,33 +24,14 @@
 
 namespace {
 
-TTestForm* TestForm1 = nullptr;
+class FormTest : public testing::Test {};
 
-class FormTest : public testing::Test {
-protected:
-    void TearDown() override {
-        if (TestForm1) {
-            TestForm1->Free();
-            TestForm1 = nullptr;
-        }
-        TTestForm::onCreate = nullptr;
-    }
-};
-
-// A non-visual component that logs its destruction and can raise an event of its own.
-class TProbe : public TComponent {
+// Each logs its destruction: a non-visual component and a label.
+class TLoggingComponent : public TComponent {
 public:
-    TProbe(TOwner AOwner, std::vector<std::string>* ALog) : TComponent(AOwner), log_(ALog) {}
-    ~TProbe() override {
-        if (onDestroy) {
-            onDestroy();
-        }
-        log_->push_back("probe");
-    }
-    void Ping() { DoEvent(OnPing); }
-
-    TNotifyEvent OnPing;
-    std::function<void()> onDestroy;
+    TLoggingComponent(TOwner AOwner, std::vector<std::string>* ALog)
+        : TComponent(AOwner), log_(ALog) {}
+    ~TLoggingComponent() override { log_->push_back("probe"); }
 
 private:
     std::vector<std::string>* log_;
@@ -77,7 +57,7 @@ TEST(Component, FormBeingDestroyed_FreesControlsBeforeOtherComponents) {
         TForm form(nullptr, "TForm", "");
         TComponent::Create<TLoggingLabel>(form, &log);
         // Newer than the label, so an owner freeing newest first would free it first.
-        TComponent::Create<TProbe>(form, &log);
+        TComponent::Create<TLoggingComponent>(form, &log);
     }
     EXPECT_EQ(log, (std::vector<std::string>{"label", "probe"}));
 }
