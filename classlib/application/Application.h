@@ -27,7 +27,8 @@ public:
     ~TApplication() override;
 
     // Starts the platform and takes over the signals that ask the process to end and the end
-    // of the process itself, unless a test has already started the platform.
+    // of the process itself, unless a test has already started the platform. When no display can
+    // be opened it says so in one line on standard error and ends the process with exit code 1.
     void Initialize();
 
     // The classes a form's layout may name: the class library's own from the start; a program

@@ -22,6 +22,7 @@ DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_RUNTIME=''
 # long its window may take to appear.
 DESK_LAUNCH=()
 DESK_START_MS=10000
+DESK_ARGS=() # the program's command line
 WIN='' # the program's client window, once found
 
 fail() {
@@ -155,7 +156,7 @@ desk_start_program() {
     DESK_RUNTIME=$(mktemp -d) || fail "cannot create a runtime folder"
     chmod 700 "$DESK_RUNTIME"
     WIN=''
-    XDG_RUNTIME_DIR=$DESK_RUNTIME QT_QPA_PLATFORM=xcb "${DESK_LAUNCH[@]}" "$DESK_PROGRAM" \
+    XDG_RUNTIME_DIR=$DESK_RUNTIME QT_QPA_PLATFORM=xcb "${DESK_LAUNCH[@]}" "$DESK_PROGRAM" "${DESK_ARGS[@]}" \
         >"$DESK_ARTEFACTS/stdout.log" 2>"$DESK_ARTEFACTS/stderr.log" &
     DESK_APP_PID=$!
     if ! desk_wait_until "$DESK_START_MS" desk_find_window; then

@@ -9,10 +9,65 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 TApplication theApplication;
+
+// Starts the platform. A platform that cannot start (there is no display server it can reach, or
+// the one it reaches refuses it) is Qt's fatal message: it aborts the process, leaving a core,
+// with the advice to reinstall the program, after warnings that say what it tried. So while the
+// platform starts its messages are held back: if it starts they are passed on as they came, in
+// order; if it cannot, they are dropped and the process ends at once with exit code 1 and one
+// line that says what to set, as it ends with 1 when a display goes away later. An X server's
+// reason for refusing the connection is printed by the X library itself, past Qt, and stays: it
+// says why, which the line cannot.
+void StartPlatform(int& Argc, char** Argv) {
+    struct THeldMessage {
+        QtMsgType type;
+        std::string file, function, category;
+        int line;
+        QString text;
+    };
+    // Messages may come from any thread the platform starts.
+    static std::mutex heldMutex;
+    static std::vector<THeldMessage> held;
+    const QtMessageHandler passOn = qInstallMessageHandler(
+        [](QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+            if (Type == QtFatalMsg) {
+                std::fprintf(stderr,
+                             "%s: no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY "
+                             "leads to a running display server that accepts the connection; set "
+                             "one of them to one that does\n",
+                             program_invocation_short_name);
+                std::fflush(nullptr);
+                // Nothing of ours exists yet to be ended in order, and the platform is half made.
+                _exit(EXIT_FAILURE);
+            }
+            const auto text = [](const char* Text) { return std::string(Text ? Text : ""); };
+            const std::lock_guard lock(heldMutex);
+            held.push_back({Type, text(Context.file), text(Context.function),
+                            text(Context.category), Context.line, Text});
+        });
+    new QApplication(Argc, Argv);
+    qInstallMessageHandler(passOn);
+    std::vector<THeldMessage> messages;
+    {
+        const std::lock_guard lock(heldMutex);
+        messages.swap(held);
+    }
+    const auto pointer = [](const std::string& Text) {
+        return Text.empty() ? nullptr : Text.c_str();
+    };
+    for (const THeldMessage& message : messages) {
+        const QMessageLogContext context(pointer(message.file), message.line,
+                                         pointer(message.function), pointer(message.category));
+        passOn(message.type, context, message.text);
+    }
+}
 } // namespace
 
 TApplication* const Application = &theApplication;
@@ -32,7 +87,7 @@ void TApplication::Initialize() {
     // The platform gets the program's name and nothing else: the program takes no command line.
     static int argc = 1;
     static char* argv[] = {program_invocation_name, nullptr};
-    new QApplication(argc, argv);
+    StartPlatform(argc, argv);
     ownsPlatform_ = true;
     guiThread_ = std::this_thread::get_id();
     // The program's launcher is named after it. Under Wayland this name is the application id

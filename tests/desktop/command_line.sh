@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The program started from a terminal, run by run: with no display it can open (none named, one
+# that is not there, one that refuses it, a Wayland compositor that is not there) it ends with 1
+# at once, with one line on standard error that says what to set. Warnings of a platform that
+# starts still reach standard error.
+source "$(dirname "$0")/lib.sh" "$@"
+desk_require_tools
+command -v xauth >/dev/null || fail "xauth is missing (Debian package xauth); scripts/deps installs it"
+desk_start_screen
+# The screen a window would open on: the one with the window manager, whose client list records
+# every window it has managed, however briefly.
+readonly SCREEN=$DISPLAY
+
+# An answer or a failure to start comes within a second; a sanitizer's start is slower.
+limit_ms=1000
+[ -z "${DESK_SANITIZER:-}" ] || limit_ms=3000
+
+# A second X server, which refuses every client without its key (and the program has none).
+REFUSING_PID=''
+cleanup() {
+    [ -z "$REFUSING_PID" ] || { kill "$REFUSING_PID" 2>/dev/null && wait "$REFUSING_PID" 2>/dev/null; }
+    desk_cleanup
+}
+trap cleanup EXIT
+start_refusing_screen() {
+    local d=${DISPLAY#:} lock_pid key
+    key=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+    for _ in 1 2 3 4 5; do
+        d=$((d + 1))
+        while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
+        rm -f "$DESK_ARTEFACTS/refusing.auth"
+        xauth -q -f "$DESK_ARTEFACTS/refusing.auth" add ":$d" . "$key" 2>>"$DESK_ARTEFACTS/xauth.log" || fail "xauth could not write a key"
+        Xvfb ":$d" -auth "$DESK_ARTEFACTS/refusing.auth" -nolisten tcp -noreset \
+            >"$DESK_ARTEFACTS/refusing-xvfb.log" 2>&1 &
+        REFUSING_PID=$!
+        # Up when a client with the key gets in.
+        if desk_wait_until 10000 refusing_decided && desk_alive "$REFUSING_PID" &&
+            read -r lock_pid <"/tmp/.X$d-lock" 2>/dev/null && [ "$lock_pid" = "$REFUSING_PID" ]; then
+            REFUSING=:$d
+            return
+        fi
+        kill "$REFUSING_PID" 2>/dev/null
+        wait "$REFUSING_PID" 2>/dev/null
+        REFUSING_PID=''
+    done
+    fail "could not start a second X server (see $DESK_ARTEFACTS/refusing-xvfb.log)"
+}
+refusing_decided() {
+    ! desk_alive "$REFUSING_PID" ||
+        XAUTHORITY=$DESK_ARTEFACTS/refusing.auth xdpyinfo -display ":$d" >/dev/null 2>&1
+}
+start_refusing_screen
+# The refusal itself, seen by a client of X's own: without the key, no way in.
+! XAUTHORITY=/nonexistent xdpyinfo -display "$REFUSING" >/dev/null 2>&1 ||
+    fail "the X server on $REFUSING lets a client without its key in"
+# A display number that no server holds.
+absent=$((${REFUSING#:} + 1))
+while [ -e "/tmp/.X11-unix/X$absent" ] || [ -e "/tmp/.X$absent-lock" ]; do absent=$((absent + 1)); done
+
+readonly OUT=$DESK_ARTEFACTS/stdout.log ERR=$DESK_ARTEFACTS/stderr.log
+
+# run_to_end ENV... -- ARGUMENT...: runs the program through env(1) with ENV and ARGUMENTs, its
+# window (if any) on SCREEN, and waits for its end (killed after 5 s); sets DESK_RC and
+# DESK_EXIT_MS, and WINDOWS to the number of windows the window manager managed meanwhile.
+run_to_end() {
+    local environment=() spy
+    while [ "$1" != -- ]; do environment+=("$1") && shift; done
+    shift
+    xprop -display "$SCREEN" -root -spy _NET_CLIENT_LIST >"$DESK_ARTEFACTS/clients.log" 2>&1 &
+    spy=$!
+    desk_wait_until 5000 test -s "$DESK_ARTEFACTS/clients.log" || fail "xprop reports no client list"
+    DESK_RUNTIME=$(mktemp -d) || fail "cannot create a runtime folder"
+    chmod 700 "$DESK_RUNTIME"
+    now_ms
+    local start=$NOW
+    env "${environment[@]}" XDG_RUNTIME_DIR="$DESK_RUNTIME" "$DESK_PROGRAM" "$@" >"$OUT" 2>"$ERR" &
+    DESK_APP_PID=$!
+    desk_wait_exit "$start" 5000
+    # A window that opened would still be in the list or have changed it by now.
+    sleep 0.3
+    kill "$spy" 2>/dev/null
+    wait "$spy" 2>/dev/null
+    local before after
+    before=$(head -n 1 "$DESK_ARTEFACTS/clients.log" | grep -o '0x[0-9a-f]*' | sort -u)
+    after=$(grep -o '0x[0-9a-f]*' "$DESK_ARTEFACTS/clients.log" | sort -u)
+    WINDOWS=$(comm -13 <(echo "$before") <(echo "$after") | grep -c .)
+}
+
+# The runs that end by themselves:
+#   name | environment (env(1) form, ; between) | arguments | exit code | stdout | stderr
+# stdout and stderr: "" for nothing, "usage", "version", "no display" (the one line), "refused"
+# (the one line, after the X server's own reason for the refusal, which the X library prints).
+ended_runs="
+no display                | -u DISPLAY;-u WAYLAND_DISPLAY      |                 | 1 |         | no display
+display not there         | DISPLAY=:$absent                   |                 | 1 |         | no display
+display refuses           | DISPLAY=$REFUSING;XAUTHORITY=/nonexistent |          | 1 |         | refused
+Wayland, no compositor    | -u DISPLAY;QT_QPA_PLATFORM=wayland;WAYLAND_DISPLAY=absent-$absent | | 1 | | no display
+"
+usage_re='^Usage: quoltera '
+version_re='^quoltera [0-9]+(\.[0-9]+)+$'
+ignoring_line='quoltera: ignoring the argument "--bogus" (the only options are --help and --version)'
+no_display_re='^quoltera: no display could be opened: .*DISPLAY.*WAYLAND_DISPLAY.*set '
+refusal='Authorization required, but no authorization protocol specified'
+help_text=''
+while IFS='|' read -r name environment arguments code out err; do
+    name=$(echo $name) code=$(echo $code) out=$(echo $out) err=$(echo $err)
+    [ -n "$name" ] || continue
+    IFS=';' read -r -a env_list <<<"$environment"
+    env_args=()
+    for e in "${env_list[@]}"; do
+        e=$(echo $e)
+        [ -z "$e" ] && continue
+        # "-u NAME" is two words to env(1).
+        if [[ $e == "-u "* ]]; then env_args+=(-u "${e#-u }"); else env_args+=("$e"); fi
+    done
+    read -r -a arg_list <<<"$arguments"
+    run_to_end "${env_args[@]}" -- "${arg_list[@]}"
+    cp "$OUT" "$DESK_ARTEFACTS/stdout-${name//[^a-z]/_}.log"
+    cp "$ERR" "$DESK_ARTEFACTS/stderr-${name//[^a-z]/_}.log"
+    seen="exit code $DESK_RC after $DESK_EXIT_MS ms, windows: $WINDOWS; stdout: $(head -n 1 "$OUT" | head -c 300); stderr: $(head -c 600 "$ERR")"
+    note "$name: $seen"
+    [ "$DESK_RC" = "$code" ] || fail "$name: expected exit code $code; $seen"
+    [ "$DESK_EXIT_MS" -lt "$limit_ms" ] || fail "$name: took ${DESK_EXIT_MS} ms, more than $limit_ms; $seen"
+    [ "$WINDOWS" = 0 ] || fail "$name: a window opened; $seen"
+    case $out in
+    '') [ ! -s "$OUT" ] || fail "$name: wrote to stdout; $seen" ;;
+    usage)
+        grep -q -E "$usage_re" "$OUT" || fail "$name: stdout is no usage; $seen"
+        # -h and --help say the same.
+        [ -z "$help_text" ] || [ "$(cat "$OUT")" = "$help_text" ] || fail "$name: not the usage of the first run"
+        help_text=$(cat "$OUT")
+        ;;
+    version)
+        [ "$(wc -l <"$OUT")" = 1 ] && grep -q -E "$version_re" "$OUT" ||
+            fail "$name: stdout is no \"quoltera VERSION\" line; $seen"
+        ;;
+    esac
+    case $err in
+    '') [ ! -s "$ERR" ] || fail "$name: wrote to stderr; $seen" ;;
+    'no display' | 'ignoring+no display' | refused)
+        case $err in
+        'no display') [ "$(wc -l <"$ERR")" = 1 ] || fail "$name: expected one line on stderr; $seen" ;;
+        'ignoring+no display')
+            [ "$(wc -l <"$ERR")" = 2 ] && [ "$(head -n 1 "$ERR")" = "$ignoring_line" ] ||
+                fail "$name: expected the line that names the argument, then the one line; $seen"
+            ;;
+        refused)
+            [ "$(grep -v -c -x -e '' -e "$refusal" "$ERR")" = 1 ] ||
+                fail "$name: expected the server's reason and the one line; $seen"
+            ;;
+        esac
+        tail -n 1 "$ERR" | grep -q -E "$no_display_re" || fail "$name: the last line does not say what to set; $seen"
+        ! grep -q -i 'reinstall\|plugin' "$ERR" || fail "$name: Qt's advice got through; $seen"
+        ;;
+    esac
+done <<<"$ended_runs"
+
+# The runs whose window opens: found by its title and framed, then closed by the window manager.
+#   name | what starts the program | arguments | stderr (a regular expression; empty: nothing)
+window_runs="
+a warning at start        | env -u XDG_RUNTIME_DIR |                   | ^QStandardPaths: XDG_RUNTIME_DIR not set
+"
+while IFS='|' read -r name launch arguments err; do
+    name=$(echo $name) err=$(echo "$err" | sed 's/^ *//; s/ *$//')
+    [ -n "$name" ] || continue
+    read -r -a DESK_LAUNCH <<<"$launch"
+    read -r -a DESK_ARGS <<<"$arguments"
+    desk_start_program
+    desk_wait_settled
+    desk_shot "window-${name//[^a-z]/_}"
+    cp "$ERR" "$DESK_ARTEFACTS/stderr-${name//[^a-z]/_}.log"
+    now_ms
+    wmctrl -i -c "$WIN" || fail "$name: wmctrl could not close the window"
+    desk_wait_exit "$NOW" 5000
+    seen="exit code $DESK_RC; stdout: $(head -c 300 "$OUT"); stderr: $(head -c 600 "$ERR")"
+    note "$name: the window opened; $seen"
+    [ "$DESK_RC" = 0 ] || fail "$name: expected exit code 0 after the close; $seen"
+    [ ! -s "$OUT" ] || fail "$name: wrote to stdout; $seen"
+    if [ -z "$err" ]; then
+        [ ! -s "$ERR" ] || fail "$name: wrote to stderr; $seen"
+    else
+        [ "$(wc -l <"$ERR")" = 1 ] && grep -q -E "$err" "$ERR" || fail "$name: expected one line on stderr matching $err; $seen"
+    fi
+done <<<"$window_runs"
+note "PASS"
