@@ -1,8 +1,15 @@
 #include "Application.h"
+#include "CommandLine.h"
 #include "ComponentClasses.h"
 #include "quoltera.h"
 
-int main() {
+#include <iostream>
+
+int main(int argc, char* argv[]) {
+    // Before the platform starts, so that --help and --version need no display.
+    if (const auto exitCode = AnswerCommandLine(argc, argv, std::cout, std::cerr)) {
+        return *exitCode;
+    }
     Application->Initialize();
     RegisterComponentClasses(Application->Classes());
     Application->CreateForm(Form1);

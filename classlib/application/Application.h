@@ -1,7 +1,7 @@
 #pragma once
 
 // The application: starts the platform, owns the forms, runs the event loop until the main form
-// is closed. The program is given no command line, and passes none on to the platform.
+// is closed. It is given no command line, and passes none on to the platform.
 // SIGTERM, SIGINT and SIGHUP close the main form as the window manager's close does, so that the
 // program ends the same orderly way, with exit code 0.
 //

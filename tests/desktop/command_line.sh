@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The program started from a terminal, run by run: with no display it can open (none named, one
-# that is not there, one that refuses it, a Wayland compositor that is not there) it ends with 1
-# at once, with one line on standard error that says what to set. Warnings of a platform that
-# starts still reach standard error.
+# The program started from a terminal, run by run: with --help, -h and --version it answers on
+# standard output and ends with 0, display or not, opening no window; with any other argument the
+# window opens and one line on standard error names the argument; "-session ID" opens it without
+# a word. With no display it can open (none named, one that is not there, one that refuses it, a
+# Wayland compositor that is not there) it ends with 1 at once, with one line on standard error
+# that says what to set. Warnings of a platform that starts still reach standard error.
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
 command -v xauth >/dev/null || fail "xauth is missing (Debian package xauth); scripts/deps installs it"
@@ -91,7 +93,13 @@ run_to_end() {
 # stdout and stderr: "" for nothing, "usage", "version", "no display" (the one line), "refused"
 # (the one line, after the X server's own reason for the refusal, which the X library prints).
 ended_runs="
+help, no display          | -u DISPLAY;-u WAYLAND_DISPLAY      | --help          | 0 | usage   |
+-h, no display            | -u DISPLAY;-u WAYLAND_DISPLAY      | -h              | 0 | usage   |
+version, no display       | -u DISPLAY;-u WAYLAND_DISPLAY      | --version       | 0 | version |
+help, with the screen     | DISPLAY=$SCREEN                    | --help          | 0 | usage   |
+version, with the screen  | DISPLAY=$SCREEN                    | --version       | 0 | version |
 no display                | -u DISPLAY;-u WAYLAND_DISPLAY      |                 | 1 |         | no display
+no display, an argument   | -u DISPLAY;-u WAYLAND_DISPLAY      | --bogus         | 1 |         | ignoring+no display
 display not there         | DISPLAY=:$absent                   |                 | 1 |         | no display
 display refuses           | DISPLAY=$REFUSING;XAUTHORITY=/nonexistent |          | 1 |         | refused
 Wayland, no compositor    | -u DISPLAY;QT_QPA_PLATFORM=wayland;WAYLAND_DISPLAY=absent-$absent | | 1 | | no display
@@ -158,6 +166,8 @@ done <<<"$ended_runs"
 # The runs whose window opens: found by its title and framed, then closed by the window manager.
 #   name | what starts the program | arguments | stderr (a regular expression; empty: nothing)
 window_runs="
+an unknown argument       |                      | --bogus             | ^quoltera: ignoring the argument \"--bogus\" \\(the only options are --help and --version\\)$
+session restore           |                      | -session 10d3f2a9b7 |
 a warning at start        | env -u XDG_RUNTIME_DIR |                   | ^QStandardPaths: XDG_RUNTIME_DIR not set
 "
 while IFS='|' read -r name launch arguments err; do

@@ -84,7 +84,7 @@ void TApplication::Initialize() {
     if (QCoreApplication::instance()) {
         return;
     }
-    // The platform gets the program's name and nothing else: the program takes no command line.
+    // The platform gets the program's name and nothing else: no argument is the platform's.
     static int argc = 1;
     static char* argv[] = {program_invocation_name, nullptr};
     StartPlatform(argc, argv);

@@ -1,0 +1,161 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class TOut { Nothing, Usage, Version };
+
+struct TCommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<int> exitCode; // nothing: the window opens
+    TOut out;
+    std::string err;
+};
+
+const std::string Hint = " (the only options are --help and --version)\n";
+
+const TCommandLineCase Cases[] = {
+    {"NoArguments_WindowOpensSilently", {}, std::nullopt, TOut::Nothing, ""},
+    {"Help_UsageAndExitZero", {"--help"}, 0, TOut::Usage, ""},
+    {"ShortHelp_UsageAndExitZero", {"-h"}, 0, TOut::Usage, ""},
+    {"Version_NameAndVersionAndExitZero", {"--version"}, 0, TOut::Version, ""},
+    {"HelpThenVersion_TheFirstAnswers", {"--help", "--version"}, 0, TOut::Usage, ""},
+    {"VersionThenHelp_TheFirstAnswers", {"--version", "-h"}, 0, TOut::Version, ""},
+    {"IgnoredArgumentBeforeHelp_HelpAloneAnswers", {"--bogus", "--help"}, 0, TOut::Usage, ""},
+    {"Unknown_WindowOpensWithOneLine",
+     {"--bogus"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"--bogus\"" + Hint},
+    {"ShortV_IsNoVersion",
+     {"-v"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"-v\"" + Hint},
+    {"HelpWithAValue_IsNoHelp",
+     {"--help=all"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"--help=all\"" + Hint},
+    {"AbbreviatedVersion_IsNoVersion",
+     {"--vers"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"--vers\"" + Hint},
+    {"SessionPair_IgnoredSilently", {"-session", "10d3f2a9b7c1"}, std::nullopt, TOut::Nothing, ""},
+    {"SessionIdThatLooksLikeAnOption_TakenAsTheId",
+     {"-session", "--help"},
+     std::nullopt,
+     TOut::Nothing,
+     ""},
+    {"SessionPairThenAnother_OnlyTheOtherNamed",
+     {"-session", "10d3f2a9b7c1", "extra"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"extra\"" + Hint},
+    {"SessionWithoutId_Named",
+     {"-session"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"-session\"" + Hint},
+    {"Several_AllNamedOnOneLine",
+     {"one", "-x", "three"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the arguments \"one\" \"-x\" \"three\"" + Hint},
+    {"Empty_ShownAsEmptyQuotes",
+     {""},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"\"" + Hint},
+    {"ControlCharactersQuotesAndBackslashes_EscapedOnOneLine",
+     {"two\nlines", "tab\tcr\r", "\x1b[31mred\x7f", "say \"hi\" \\o/"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the arguments \"two\\nlines\" \"tab\\tcr\\r\" \"\\x1b[31mred\\x7f\" "
+     "\"say \\\"hi\\\" \\\\o/\"" +
+         Hint},
+    {"NonAsciiText_ShownAsItIs",
+     {"t\xc3\xa4nzer"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"t\xc3\xa4nzer\"" + Hint},
+};
+
+struct TAnswer {
+    std::optional<int> exitCode;
+    std::string out, err;
+};
+
+TAnswer Answer(const std::vector<std::string>& Arguments, std::ostream* Out = nullptr) {
+    std::vector<const char*> argv = {"quoltera"};
+    for (const std::string& argument : Arguments) {
+        argv.push_back(argument.c_str());
+    }
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    TAnswer answer;
+    answer.exitCode =
+        AnswerCommandLine(static_cast<int>(argv.size() - 1), argv.data(), Out ? *Out : out, err);
+    answer.out = out.str();
+    answer.err = err.str();
+    return answer;
+}
+
+class CommandLine : public testing::TestWithParam<TCommandLineCase> {};
+
+TEST_P(CommandLine, Answers) {
+    const TCommandLineCase& row = GetParam();
+    const TAnswer answer = Answer(row.arguments);
+    EXPECT_EQ(answer.exitCode, row.exitCode);
+    EXPECT_EQ(answer.err, row.err);
+    switch (row.out) {
+    case TOut::Nothing:
+        EXPECT_EQ(answer.out, "");
+        break;
+    case TOut::Usage:
+        EXPECT_EQ(answer.out, Answer({"--help"}).out);
+        break;
+    case TOut::Version:
+        EXPECT_TRUE(std::regex_match(answer.out, std::regex("quoltera [0-9]+(\\.[0-9]+)+\n")))
+            << answer.out;
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine, testing::ValuesIn(Cases),
+                         [](const auto& Info) { return std::string(Info.param.name); });
+
+// What a terminal user and a manual page maker read: the synopsis first, each option named, and
+// every line within a terminal's 80 columns.
+TEST(CommandLineUsage, Help_NamesTheOptions_FitsEightyColumns) {
+    const std::string usage = Answer({"--help"}).out;
+    EXPECT_EQ(usage.rfind("Usage: quoltera ", 0), 0u) << usage;
+    for (const char* option : {"-h, --help", "--version"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LT(line.size(), 80u) << line;
+    }
+}
+
+// A standard output that takes nothing (closed, or on a full disk) makes the answer a failure.
+TEST(CommandLineUsage, AnswerCannotBeWritten_ExitOneWithOneLine) {
+    for (const char* option : {"--help", "--version"}) {
+        std::ostringstream broken;
+        broken.setstate(std::ios::badbit);
+        const TAnswer answer = Answer({option}, &broken);
+        EXPECT_EQ(answer.exitCode, 1) << option;
+        EXPECT_EQ(answer.err, "quoltera: could not write to standard output\n") << option;
+    }
+}
+
+} // namespace
