@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # CPack builds a .deb whose dependencies name what the program needs at run time, the shared-library
-# scan's and the two it cannot see; its files are the installed tree; unpacked into a scratch root,
-# its program opens its window on a private X screen, dances and closes with exit code 0.
-#   deb_package.sh BUILD_DIR SCRATCH_DIR
-BUILD=${1:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR}
-SCRATCH=${2:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR}
+# scan's and the two it cannot see; its files are the installed tree; lintian finds no error or
+# warning in it, and nothing about hardening or stripping among its notes; the project's version
+# is the one its control data, its metadata, its changelog, its manual page and its program's
+# --version show; unpacked into a scratch root, its program opens its window on a private X
+# screen, dances and closes with exit code 0.
+#   deb_package.sh BUILD_DIR SCRATCH_DIR VERSION
+BUILD=${1:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR VERSION}
+SCRATCH=${2:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR VERSION}
+VERSION=${3:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR VERSION}
 rm -rf -- "$SCRATCH"
 mkdir -p "$SCRATCH/artefacts"
 root=$SCRATCH/root
 source "$(dirname "$0")/../desktop/lib.sh" "$root/usr/bin/quoltera" "$SCRATCH/artefacts"
-for tool in cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils; do
+for tool in cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils lintian:lintian; do
     command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:}); scripts/deps installs it"
 done
 
@@ -39,16 +43,43 @@ done
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' | sort)
 expected="usr/bin/quoltera
 usr/share/applications/quoltera.desktop
+usr/share/doc/quoltera/changelog.gz
 usr/share/doc/quoltera/copyright
 usr/share/icons/hicolor/scalable/apps/quoltera.svg
+usr/share/man/man1/quoltera.1.gz
 usr/share/metainfo/org.example.quoltera.metainfo.xml"
 for size in 16 22 24 32 48 64 128 256; do expected+=$'\n'"usr/share/icons/hicolor/${size}x$size/apps/quoltera.png"; done
 [ "$listed" = "$(sort <<<"$expected")" ] ||
     fail "the package's files differ from the expected ones:"$'\n'"$(diff <(sort <<<"$expected") <(echo "$listed"))"
 
+# Debian's judgement, with no override: no error, no warning; and among the notes (-I) none about
+# hardening (the flags the package build must use) or about sections that stripping leaves.
+lintian --fail-on error,warning "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
+    fail "lintian finds errors or warnings: $(grep -v 'root privileges' "$SCRATCH/lintian.log")"
+lintian -I "$deb" >"$SCRATCH/lintian-notes.log" 2>&1
+! grep -E '^[EWI]: quoltera: (hardening-|binary-has-unneeded-section)' "$SCRATCH/lintian-notes.log" ||
+    fail "lintian notes the build or the stripping: $(grep -E '^[EWI]:' "$SCRATCH/lintian-notes.log")"
+note "lintian's notes: $(grep -c -E '^[EWI]:' "$SCRATCH/lintian-notes.log") $(grep -E '^[EWI]:' "$SCRATCH/lintian-notes.log" | tr '\n' ' ')"
+
 dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack the package"
 ! readelf -d "$root/usr/bin/quoltera" | grep -q -E 'RPATH|RUNPATH' ||
     fail "the packaged program looks for libraries in: $(readelf -d "$root/usr/bin/quoltera" | grep -E 'RPATH|RUNPATH')"
+
+# One version everywhere, the project's.
+versions="control data: $(field Version)
+metadata: $(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/org.example.quoltera.metainfo.xml")
+changelog: $(zcat "$root/usr/share/doc/quoltera/changelog.gz" | sed -n '1s/^quoltera (\([^)]*\)).*/\1/p')
+manual page: $(zcat "$root/usr/share/man/man1/quoltera.1.gz" | sed -n 's/^\.TH .* "quoltera \([^"]*\)".*/\1/p')
+--version: $(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/quoltera" --version 2>&1 | sed -n 's/^quoltera //p')"
+note "versions: $(tr '\n' ';' <<<"$versions")"
+while read -r line; do
+    [ "${line#*: }" = "$VERSION" ] || fail "the $line, not the project's $VERSION"
+done <<<"$versions"
+# The metadata's release and the changelog's latest entry are of the same day.
+released=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/org.example.quoltera.metainfo.xml")
+entry_day=$(date -u -d "$(zcat "$root/usr/share/doc/quoltera/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n 1)" +%F) ||
+    fail "the changelog's latest entry has no date"
+[ "$released" = "$entry_day" ] || fail "the metadata's release is of $released, the changelog's latest entry of $entry_day"
 
 desk_require_tools
 desk_start_screen
