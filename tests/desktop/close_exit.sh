@@ -5,6 +5,9 @@
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
 desk_start_screen
+# Under AddressSanitizer the leak check runs as the process ends, which on a busy machine takes
+# up to a second by itself.
+if [ -n "${DESK_SANITIZER:-}" ]; then readonly LIMIT_MS=3000; else readonly LIMIT_MS=1000; fi
 
 # close_case NAME DELAY CHANGES: starts the program, types DELAY (none: keep the start's), lets the
 # figure change CHANGES times, closes the window and checks how the process ended.
@@ -23,7 +26,7 @@ close_case() {
     wmctrl -i -c "$WIN" || fail "$name: wmctrl could not ask the window manager to close the window"
     while desk_alive "$DESK_APP_PID"; do
         now_ms
-        [ $((NOW - start)) -lt 1000 ] || fail "$name: the process still runs 1 s after the window was closed"
+        [ $((NOW - start)) -lt "$LIMIT_MS" ] || fail "$name: the process still runs $LIMIT_MS ms after the window was closed"
         sleep 0.01
     done
     now_ms
