@@ -13,9 +13,9 @@ desk_start_screen
 # every window it has managed, however briefly.
 readonly SCREEN=$DISPLAY
 
-# An answer or a failure to start comes within a second; a sanitizer's start is slower.
-limit_ms=1000
-[ -z "${DESK_SANITIZER:-}" ] || limit_ms=3000
+# An answer or a failure to start comes within a second, under AddressSanitizer too (there it
+# took 140-290 ms on a busy machine).
+readonly limit_ms=1000
 
 # A second X server, which refuses every client without its key (and the program has none).
 REFUSING_PID=''
