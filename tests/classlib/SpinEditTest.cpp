@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -653,6 +654,63 @@ TEST_F(SpinEditScreenReader, ValueSetByTheScreenReader_IsWrittenWithinTheBounds)
     EXPECT_EQ(edit->Text(), "20");
     EXPECT_EQ(changes, 3);
 }
+
+// A screen reader writes a double: whatever it is, it lands where the nearest integer within the
+// int range would, as the program writes it, and NaN writes nothing.
+struct AccessibleWriteCase {
+    const char* name;
+
+    friend void PrintTo(const AccessibleWriteCase& Case, std::ostream* Out) { *Out << Case.name; }
+    int minValue;
+    int maxValue;
+    QVariant written;
+    std::string text;
+};
+
+class SpinEditAccessibleWrite : public SpinEditScreenReader,
+                                public testing::WithParamInterface<AccessibleWriteCase> {};
+
+TEST_P(SpinEditAccessibleWrite, Value_ConvertsWithSaturationThenGoesThroughTheBounds) {
+    edit->SetMinValue(GetParam().minValue);
+    edit->SetMaxValue(GetParam().maxValue);
+    edit->SetValue(200);
+    changes = 0;
+    Value().setCurrentValue(GetParam().written);
+    EXPECT_EQ(edit->Text(), GetParam().text);
+    EXPECT_EQ(changes, GetParam().text == "200" ? 0 : 1);
+    EXPECT_EQ(Value().currentValue().toDouble(), edit->Value()) << "read back as written";
+}
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SpinEditAccessibleWrite,
+    testing::Values(
+        AccessibleWriteCase{"FarAboveTheIntRange", 20, 5000, 1e12, "5000"},
+        AccessibleWriteCase{"FarBelowTheIntRange", 20, 5000, -1e12, "20"},
+        AccessibleWriteCase{"PlusInfinity", 20, 5000, Infinity, "5000"},
+        AccessibleWriteCase{"MinusInfinity", 20, 5000, -Infinity, "20"},
+        AccessibleWriteCase{"NaN", 20, 5000, std::numeric_limits<double>::quiet_NaN(), "200"},
+        AccessibleWriteCase{"TwoToThe31", 20, 5000, 2147483648.0, "5000"},
+        AccessibleWriteCase{"BelowIntMin", 20, 5000, -2147483649.0, "20"},
+        AccessibleWriteCase{"LargestDouble", 20, 5000, std::numeric_limits<double>::max(), "5000"},
+        AccessibleWriteCase{"FractionRoundsDown", 20, 5000, 300.4, "300"},
+        AccessibleWriteCase{"FractionRoundsUp", 20, 5000, 300.6, "301"},
+        AccessibleWriteCase{"HalfRoundsAwayFromZero", 20, 5000, 300.5, "301"},
+        AccessibleWriteCase{"FractionJustBelowMinRoundsToMin", 20, 5000, 19.6, "20"},
+        AccessibleWriteCase{"FractionBelowMinGoesToMin", 20, 5000, 19.4, "20"},
+        AccessibleWriteCase{"FractionJustAboveMaxRoundsToMax", 20, 5000, 5000.4, "5000"},
+        AccessibleWriteCase{"FractionAboveMaxGoesToMax", 20, 5000, 5000.6, "5000"},
+        AccessibleWriteCase{"WholeNumberAsInteger", 20, 5000, 500, "500"},
+        AccessibleWriteCase{"NumberAsText", 20, 5000, QString("700"), "700"},
+        AccessibleWriteCase{"NotANumberAsText", 20, 5000, QString("abc"), "200"},
+        AccessibleWriteCase{"NoBoundsTwoToThe31", 0, 0, 2147483648.0, "2147483647"},
+        AccessibleWriteCase{"NoBoundsPlusInfinity", 0, 0, Infinity, "2147483647"},
+        AccessibleWriteCase{"NoBoundsMinusInfinity", 0, 0, -Infinity, "-2147483648"},
+        AccessibleWriteCase{"NoBoundsIntMinExactly", 0, 0, -2147483648.0, "-2147483648"},
+        AccessibleWriteCase{"NoBoundsFractionNearIntMax", 0, 0, 2147483646.4, "2147483646"},
+        AccessibleWriteCase{"NoBoundsNegativeHalf", 0, 0, -7.5, "-8"}),
+    [](const testing::TestParamInfo<AccessibleWriteCase>& Info) { return Info.param.name; });
 
 TEST_F(SpinEditScreenReader, Window_HasNoUnnamedButton) {
     std::vector<QAccessibleInterface*> pending{

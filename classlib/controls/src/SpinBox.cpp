@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QStyleOptionSpinBox>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -56,14 +57,25 @@ void TSpinBox::SetText(const QString& Text) {
     writing_ = false;
 }
 
-int TSpinBox::value() const {
+double TSpinBox::value() const {
     return rules_ ? rules_->Value() : 0;
 }
 
-void TSpinBox::setValue(int Value) {
-    if (rules_) {
-        rules_->SetValue(Value);
+void TSpinBox::setValue(double Value) {
+    if (!rules_ || std::isnan(Value)) {
+        return;
     }
+    // Compared as doubles, which hold both limits exactly, before any conversion to int.
+    const double rounded = std::round(Value);
+    int value = 0;
+    if (rounded <= std::numeric_limits<int>::min()) {
+        value = std::numeric_limits<int>::min();
+    } else if (rounded >= std::numeric_limits<int>::max()) {
+        value = std::numeric_limits<int>::max();
+    } else {
+        value = static_cast<int>(rounded);
+    }
+    rules_->SetValue(value);
 }
 
 int TSpinBox::minimum() const {

@@ -38,8 +38,10 @@ protected:
 
 class TSpinBox : public QAbstractSpinBox {
     Q_OBJECT
-    // Read and written by Qt's accessible spin box, which screen readers see.
-    Q_PROPERTY(int value READ value WRITE setValue)
+    // Read and written by Qt's accessible spin box, which screen readers see. The value is a
+    // double, as a screen reader writes it, so that Qt hands it over unconverted: its own
+    // conversion to int overflows beyond the int range.
+    Q_PROPERTY(double value READ value WRITE setValue)
     Q_PROPERTY(int minimum READ minimum)
     Q_PROPERTY(int maximum READ maximum)
     Q_PROPERTY(int stepSize READ stepSize)
@@ -51,8 +53,10 @@ public:
     // box does nothing on its own.
     void SetRules(TSpinRules* Rules);
 
-    int value() const;
-    void setValue(int Value);
+    double value() const;
+    // Rounded to the nearest integer (halves away from zero), held within the int range, then
+    // written as the program writes Value; NaN is ignored.
+    void setValue(double Value);
     // The bounds in effect: the whole integer range when the spin edit has none.
     int minimum() const;
     int maximum() const;
