@@ -9,6 +9,7 @@
 #include "SpinBox.h"
 
 #include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
@@ -711,6 +712,68 @@ INSTANTIATE_TEST_SUITE_P(
         AccessibleWriteCase{"NoBoundsFractionNearIntMax", 0, 0, 2147483646.4, "2147483646"},
         AccessibleWriteCase{"NoBoundsNegativeHalf", 0, 0, -7.5, "-8"}),
     [](const testing::TestParamInfo<AccessibleWriteCase>& Info) { return Info.param.name; });
+
+// Text a screen reader sets, inserts or deletes through the editable-text interface follows the
+// typing rules, as pasted text does: taken whole, or refused whole with one beep and no OnChange.
+struct AccessibleTextCase {
+    const char* name;
+
+    friend void PrintTo(const AccessibleTextCase& Case, std::ostream* Out) { *Out << Case.name; }
+    std::function<void(QAccessibleEditableTextInterface&)> edit;
+    std::string text;
+};
+
+class SpinEditAccessibleText : public SpinEditScreenReader,
+                               public testing::WithParamInterface<AccessibleTextCase> {};
+
+TEST_P(SpinEditAccessibleText, EditedText_FollowsTheTypingRules) {
+    ShowForm();
+    QAccessibleEditableTextInterface* editable = Field().editableTextInterface();
+    ASSERT_NE(editable, nullptr);
+    GetParam().edit(*editable);
+    const bool taken = GetParam().text != "200";
+    EXPECT_EQ(edit->Text(), GetParam().text);
+    EXPECT_EQ(changes, taken ? 1 : 0);
+    EXPECT_EQ(beeps, taken ? 0 : 1);
+    EXPECT_EQ(Field().textInterface()->text(0, Field().textInterface()->characterCount()),
+              QString::fromStdString(GetParam().text))
+        << "the screen reader reads what the field shows";
+
+    // The field goes on as before: typing and leaving it.
+    QTest::keyClick(&Box(), '0');
+    EXPECT_EQ(edit->Text(), GetParam().text + "0");
+}
+
+std::function<void(QAccessibleEditableTextInterface&)> Replace(int Start, int End,
+                                                               const char* Text) {
+    return [=](QAccessibleEditableTextInterface& Editable) {
+        Editable.replaceText(Start, End, QString::fromUtf8(Text));
+    };
+}
+std::function<void(QAccessibleEditableTextInterface&)> Insert(int Offset, const char* Text) {
+    return [=](QAccessibleEditableTextInterface& Editable) {
+        Editable.insertText(Offset, QString::fromUtf8(Text));
+    };
+}
+
+// The field holds "200".
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SpinEditAccessibleText,
+    testing::Values(AccessibleTextCase{"AllReplacedByLetters", Replace(0, 3, "abc"), "200"},
+                    AccessibleTextCase{"LetterInserted", Insert(3, "x"), "200"},
+                    AccessibleTextCase{"SpaceInserted", Insert(1, " "), "200"},
+                    AccessibleTextCase{"Exponent", Replace(0, 3, "1e3"), "200"},
+                    AccessibleTextCase{"ArabicIndicDigit", Replace(0, 3, "\xd9\xa5"), "200"},
+                    AccessibleTextCase{"AllReplacedByDigits", Replace(0, 3, "500"), "500"},
+                    AccessibleTextCase{"DigitInserted", Insert(3, "5"), "2005"},
+                    AccessibleTextCase{"SignAndPoint", Replace(0, 3, "-5.5"), "-5.5"},
+                    AccessibleTextCase{"PlusInserted", Insert(0, "+"), "+200"},
+                    AccessibleTextCase{"Deleted",
+                                       [](QAccessibleEditableTextInterface& Editable) {
+                                           Editable.deleteText(0, 1);
+                                       },
+                                       "00"}),
+    [](const testing::TestParamInfo<AccessibleTextCase>& Info) { return Info.param.name; });
 
 TEST_F(SpinEditScreenReader, Window_HasNoUnnamedButton) {
     std::vector<QAccessibleInterface*> pending{

@@ -35,8 +35,8 @@ TSpinBox::TSpinBox(QWidget* Parent) : QAbstractSpinBox(Parent) {
     repeat_.setTimerType(Qt::PreciseTimer);
     connect(&repeat_, &QTimer::timeout, this, &TSpinBox::Repeat);
     connect(Field(), &QLineEdit::textChanged, this, &TSpinBox::TextChanged);
-    // Pasted text (or an input method's) that the rules refuse; a refused key has beeped before
-    // it got this far.
+    // Pasted text (or an input method's, or a screen reader's) that the rules refuse; a refused
+    // key has beeped before it got this far.
     connect(Field(), &QLineEdit::inputRejected, this, [this] {
         if (!typing_ && !writing_) {
             Beep();
@@ -155,8 +155,10 @@ void TSpinBox::keyPressEvent(QKeyEvent* Event) {
         return;
     }
     typing_ = kind == TSpinKey::Typed;
+    keying_ = true;
     QAbstractSpinBox::keyPressEvent(Event);
     typing_ = false;
+    keying_ = false;
 }
 
 void TSpinBox::focusOutEvent(QFocusEvent* Event) {
@@ -234,6 +236,19 @@ void TSpinBox::Release() {
 }
 
 void TSpinBox::TextChanged() {
+    if (refusing_) {
+        return;
+    }
+    // A text that came past the validator, neither written by the program nor typed, is taken
+    // as a paste is: refused whole when the rules refuse it, and then it never happened, so no
+    // OnChange. The text field has already reported it as rejected input, which beeped.
+    if (!writing_ && !keying_ && !IsSpinText(TextView(Field()->text()), TextView(DecimalPoint()))) {
+        refusing_ = true;
+        SetText(accepted_);
+        refusing_ = false;
+        return;
+    }
+    accepted_ = Field()->text();
     if (!rules_) {
         return;
     }

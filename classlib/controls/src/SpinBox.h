@@ -69,7 +69,9 @@ public:
     QRect ArrowRect(QStyle::SubControl Arrow) const;
 
     void stepBy(int Steps) override;
-    // Typed and pasted text alike: only what the key filter lets through may go in.
+    // Typed and pasted text alike: only what the key filter lets through may go in. Text set
+    // straight into the text field, past this check, as a screen reader's editable-text
+    // interface sets it, is held to the same rule when it arrives (see TextChanged).
     QValidator::State validate(QString& Input, int& Position) const override;
     // The text stays as typed until the focus leaves; the spin edit rewrites it then.
     void fixup(QString&) const override {}
@@ -95,7 +97,10 @@ private:
     // little early, and a held arrow repeats 400 ms after the press, then every 100 ms.
     QStyle::SubControl held_ = QStyle::SC_None;
     QTimer repeat_;
-    bool typing_ = false;  // a key the filter let through is being typed
-    bool writing_ = false; // the program is writing the text
-    int announced_ = 0;    // the value screen readers were last told of
+    bool typing_ = false;   // a key the filter let through is being typed
+    bool keying_ = false;   // a key press is being handled; what it types is validated
+    bool writing_ = false;  // the program is writing the text
+    bool refusing_ = false; // a text set past the rules is being taken back
+    QString accepted_;      // the text as the rules last let it be
+    int announced_ = 0;     // the value screen readers were last told of
 };
