@@ -7,6 +7,7 @@
 #include "Font.h"
 
 #include <memory>
+#include <string>
 
 class TForm;
 struct TControlImpl; // the platform's side of a control, private to the class library
@@ -42,6 +43,12 @@ public:
     bool Visible() const;
     void SetVisible(bool AVisible);
 
+    // Hint is shown as a tooltip, as plain text, while ShowHint is on (off by default).
+    const std::string& Hint() const { return hint_; }
+    void SetHint(std::string AHint);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool AShowHint);
+
     // The order in which controls that take the keyboard focus get it; the lowest has it first.
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int ATabOrder) { tabOrder_ = ATabOrder; }
@@ -61,6 +68,7 @@ private:
     friend TControlImpl& ImplOf(const TControl& Control);
     void ParentFontChanged(const TFont& ParentFont);
     void ApplyFont();
+    void ApplyHint();
 
     std::unique_ptr<TControlImpl> impl_;
     TFont font_;
@@ -68,4 +76,6 @@ private:
     bool followingParent_ = false;
     TAlign align_ = TAlign::alNone;
     int tabOrder_ = -1;
+    std::string hint_;
+    bool showHint_ = false;
 };

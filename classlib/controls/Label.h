@@ -34,6 +34,13 @@ public:
     std::string AccessibleDescription() const;
     void SetAccessibleDescription(const std::string& ADescription);
 
+    // What a screen reader calls the label in place of its text; empty for its text. A label
+    // with a name of its own tells screen readers nothing when its caption changes, so one
+    // whose caption changes many times a second does not keep them busy. Nothing changes on
+    // screen.
+    std::string AccessibleName() const;
+    void SetAccessibleName(const std::string& AName);
+
 protected:
     void FontChanged() override;
 

@@ -2,12 +2,18 @@
 
 #include "ControlImpl.h"
 #include "Form.h"
+#include "FormImpl.h"
+#include "QtTestSupport.h"
 #include "SpinEdit.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -133,6 +139,62 @@ TEST_F(LabelOnForm, AccessibleDescription_GoesWithTheTextToScreenReaders) {
     EXPECT_EQ(figure->role(), QAccessible::StaticText);
     EXPECT_EQ(figure->text(QAccessible::Name), QString(" o \n^|\\\n /\\"));
     EXPECT_EQ(figure->text(QAccessible::Description), QString("dancing figure"));
+}
+
+TEST_F(LabelOnForm, AccessibleName_StaysWhateverTheCaptionAndGivesWayToTheTextWhenEmpty) {
+    label->SetCaption(" o \r^|\\");
+    label->SetAccessibleName("A steady name");
+    EXPECT_EQ(label->AccessibleName(), "A steady name");
+    QAccessibleInterface* figure = QAccessible::queryAccessibleInterface(&Widget());
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->text(QAccessible::Name), QString("A steady name"));
+    const QPixmap named = Widget().grab();
+    label->SetCaption("<o>\r/|\\");
+    label->SetCaption(" o \r^|\\");
+    EXPECT_EQ(figure->text(QAccessible::Name), QString("A steady name"));
+    EXPECT_EQ(Widget().grab().toImage(), named.toImage()) << "nothing changes on screen";
+
+    label->SetAccessibleName("");
+    EXPECT_EQ(figure->text(QAccessible::Name), QString(" o \n^|\\"));
+}
+
+// The tooltip the platform shows where the pointer rests over the label, or "" for none.
+QString TooltipShownOver(QWidget& Widget) {
+    QToolTip::hideText(); // after a moment
+    if (!WaitUntil([] { return !QToolTip::isVisible(); })) {
+        return "a tooltip that does not go";
+    }
+    const QPoint at = Widget.rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, Widget.mapToGlobal(at));
+    QApplication::sendEvent(&Widget, &help);
+    if (!QToolTip::isVisible()) {
+        return {};
+    }
+    // As the tooltip shows it, markup rendered.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(QToolTip::text())) {
+        shown.setHtml(QToolTip::text());
+    } else {
+        shown.setPlainText(QToolTip::text());
+    }
+    return shown.toPlainText();
+}
+
+TEST_F(LabelOnForm, Hint_ShowsAsATooltipWhileShowHintIsOn) {
+    label->SetCaption("abc");
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(*form)));
+
+    label->SetHint("Click to pause");
+    EXPECT_EQ(TooltipShownOver(Widget()), QString()) << "ShowHint is off by default";
+    label->SetShowHint(true);
+    EXPECT_EQ(TooltipShownOver(Widget()), QString("Click to pause"));
+    label->SetHint("<b>not bold</b> & so on");
+    EXPECT_EQ(TooltipShownOver(Widget()), QString("<b>not bold</b> & so on")) << "plain text";
+    label->SetShowHint(false);
+    EXPECT_EQ(TooltipShownOver(Widget()), QString());
+    EXPECT_EQ(label->Hint(), "<b>not bold</b> & so on");
+    QToolTip::hideText();
 }
 
 } // namespace

@@ -129,6 +129,26 @@ TEST(Layout, FocusControl_MayNameAControlFurtherDown) {
     EXPECT_EQ(form.Label1->FocusControl(), form.Edit1);
 }
 
+TEST(Layout, HintsAndAccessibleNames_ReadAsWritten) {
+    TTestForm form(nullptr);
+    ReadLayout(form, LibraryClasses(), "hints.layout",
+               "object F: TTestForm\n"
+               "  object Label1: TLabel\n"
+               "    Hint = 'Click me'\n"
+               "    ShowHint = True\n"
+               "    AccessibleName = 'A steady name'\n"
+               "  end\n"
+               "  object Edit1: TSpinEdit\n"
+               "    Hint = 'Type here'\n"
+               "  end\n"
+               "end\n");
+    EXPECT_EQ(form.Label1->Hint(), "Click me");
+    EXPECT_TRUE(form.Label1->ShowHint());
+    EXPECT_EQ(form.Label1->AccessibleName(), "A steady name");
+    EXPECT_EQ(form.Edit1->Hint(), "Type here");
+    EXPECT_FALSE(form.Edit1->ShowHint());
+}
+
 class BrokenLayoutTest : public testing::TestWithParam<BrokenLayout> {};
 
 TEST_P(BrokenLayoutTest, NamesTheResourceTheLineAndTheWord) {

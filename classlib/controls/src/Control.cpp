@@ -8,6 +8,7 @@
 #include "QtFont.h"
 
 #include <QPalette>
+#include <QTextDocument>
 #include <algorithm>
 
 TControlImpl& ImplOf(const TControl& Control) {
@@ -84,6 +85,28 @@ void TControl::SetVisible(bool AVisible) {
     impl_->Widget()->setVisible(AVisible);
 }
 
+void TControl::SetHint(std::string AHint) {
+    hint_ = std::move(AHint);
+    ApplyHint();
+}
+
+void TControl::SetShowHint(bool AShowHint) {
+    showHint_ = AShowHint;
+    ApplyHint();
+}
+
+void TControl::ApplyHint() {
+    QString tip;
+    if (showHint_) {
+        tip = QString::fromStdString(hint_);
+        // A tooltip that looks like markup is taken as markup; a hint means what it says.
+        if (Qt::mightBeRichText(tip)) {
+            tip = Qt::convertFromPlainText(tip);
+        }
+    }
+    impl_->Widget()->setToolTip(tip);
+}
+
 TForm* TControl::Parent() const {
     return dynamic_cast<TForm*>(Owner());
 }
@@ -116,6 +139,8 @@ void RegisterControl(TClassRegistry& Classes) {
         {"Visible", BooleanProperty(&TControl::SetVisible)},
         {"ParentFont", BooleanProperty(&TControl::SetParentFont)},
         {"TabOrder", IntegerProperty(&TControl::SetTabOrder)},
+        {"Hint", StringProperty(&TControl::SetHint)},
+        {"ShowHint", BooleanProperty(&TControl::SetShowHint)},
         {"Align",
          [](TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
              static_cast<TControl&>(Target).SetAlign(

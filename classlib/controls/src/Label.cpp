@@ -92,6 +92,14 @@ void TLabel::SetAccessibleDescription(const std::string& ADescription) {
     LabelWidget(*this).setAccessibleDescription(QString::fromStdString(ADescription));
 }
 
+std::string TLabel::AccessibleName() const {
+    return LabelWidget(*this).accessibleName().toStdString();
+}
+
+void TLabel::SetAccessibleName(const std::string& AName) {
+    LabelWidget(*this).setAccessibleName(QString::fromStdString(AName));
+}
+
 void TLabel::FontChanged() {
     measured_.clear();
     if (autoSize_) {
@@ -132,5 +140,6 @@ void RegisterLabel(TClassRegistry& Classes) {
                  });
              }},
             {"AccessibleDescription", StringProperty(&TLabel::SetAccessibleDescription)},
+            {"AccessibleName", StringProperty(&TLabel::SetAccessibleName)},
         }});
 }
