@@ -41,10 +41,15 @@ public:
     std::string AccessibleName() const;
     void SetAccessibleName(const std::string& AName);
 
+    // A left click on the label: the button pressed and released over it.
+    TNotifyEvent OnClick;
+
 protected:
     void FontChanged() override;
 
 private:
+    void Click();
+
     std::string caption_;
     bool autoSize_ = true;
     TControl* focusControl_ = nullptr; // valid while the label's widget still knows it

@@ -11,11 +11,14 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -157,6 +160,70 @@ TEST_F(LabelOnForm, AccessibleName_StaysWhateverTheCaptionAndGivesWayToTheTextWh
     label->SetAccessibleName("");
     EXPECT_EQ(figure->text(QAccessible::Name), QString(" o \n^|\\"));
 }
+
+struct ClickCase {
+    const char* name;
+
+    friend void PrintTo(const ClickCase& Case, std::ostream* Out) { *Out << Case.name; }
+    std::function<void(QWidget& Label)> mouse;
+    int clicks;
+};
+
+class LabelClick : public LabelOnForm, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(LabelClick, OnClick_ComesFromALeftClickOverTheLabel) {
+    label->SetCaption("abc");
+    int clicks = 0;
+    label->OnClick = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, label);
+        ++clicks;
+    };
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(*form)));
+    GetParam().mouse(Widget());
+    EXPECT_EQ(clicks, GetParam().clicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, LabelClick,
+    testing::Values(
+        ClickCase{"LeftClick", [](QWidget& Label) { QTest::mouseClick(&Label, Qt::LeftButton); },
+                  1},
+        ClickCase{"RightClick", [](QWidget& Label) { QTest::mouseClick(&Label, Qt::RightButton); },
+                  0},
+        ClickCase{"MiddleClick",
+                  [](QWidget& Label) { QTest::mouseClick(&Label, Qt::MiddleButton); }, 0},
+        ClickCase{"ReleasedOffTheLabel",
+                  [](QWidget& Label) {
+                      QTest::mousePress(&Label, Qt::LeftButton);
+                      QTest::mouseRelease(&Label, Qt::LeftButton, {},
+                                          QPoint(Label.width() + 5, Label.height() / 2));
+                  },
+                  0},
+        ClickCase{
+            "ShiftClick",
+            [](QWidget& Label) { QTest::mouseClick(&Label, Qt::LeftButton, Qt::ShiftModifier); },
+            1},
+        ClickCase{"TwoClicks",
+                  [](QWidget& Label) {
+                      QTest::mouseClick(&Label, Qt::LeftButton);
+                      QTest::mouseClick(&Label, Qt::LeftButton);
+                  },
+                  2},
+        ClickCase{"DoubleClick",
+                  [](QWidget& Label) {
+                      // As the platform reports one: press, release, press, double click,
+                      // release.
+                      const QPoint at = Label.rect().center();
+                      QTest::mouseClick(&Label, Qt::LeftButton, {}, at);
+                      QTest::mousePress(&Label, Qt::LeftButton, {}, at);
+                      QMouseEvent twice(QEvent::MouseButtonDblClick, at, Label.mapToGlobal(at),
+                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                      QApplication::sendEvent(&Label, &twice);
+                      QTest::mouseRelease(&Label, Qt::LeftButton, {}, at);
+                  },
+                  2}),
+    [](const testing::TestParamInfo<ClickCase>& Info) { return Info.param.name; });
 
 // The tooltip the platform shows where the pointer rests over the label, or "" for none.
 QString TooltipShownOver(QWidget& Widget) {

@@ -1,10 +1,12 @@
 #include "Layout.h"
 
+#include "ControlImpl.h"
 #include "LibraryClasses.h"
 #include "TestForm.h"
 
 #include <QFile>
 #include <QTemporaryFile>
+#include <QTest>
 #include <climits>
 #include <gtest/gtest.h>
 #include <memory>
@@ -129,11 +131,13 @@ TEST(Layout, FocusControl_MayNameAControlFurtherDown) {
     EXPECT_EQ(form.Label1->FocusControl(), form.Edit1);
 }
 
-TEST(Layout, HintsAndAccessibleNames_ReadAsWritten) {
+TEST(Layout, HintsAccessibleNamesAndClicks_ReadAsWritten) {
     TTestForm form(nullptr);
     ReadLayout(form, LibraryClasses(), "hints.layout",
                "object F: TTestForm\n"
                "  object Label1: TLabel\n"
+               "    Caption = 'Click me'\n"
+               "    OnClick = Label1Click\n"
                "    Hint = 'Click me'\n"
                "    ShowHint = True\n"
                "    AccessibleName = 'A steady name'\n"
@@ -147,6 +151,8 @@ TEST(Layout, HintsAndAccessibleNames_ReadAsWritten) {
     EXPECT_EQ(form.Label1->AccessibleName(), "A steady name");
     EXPECT_EQ(form.Edit1->Hint(), "Type here");
     EXPECT_FALSE(form.Edit1->ShowHint());
+    QTest::mouseClick(WidgetOf(*form.Label1), Qt::LeftButton);
+    EXPECT_EQ(form.clicks, 1); // OnClick is bound to Label1Click
 }
 
 class BrokenLayoutTest : public testing::TestWithParam<BrokenLayout> {};

@@ -17,6 +17,7 @@ public:
         Handler("FormCreate", &TTestForm::FormCreate);
         Handler("FormResize", &TTestForm::FormResize);
         Handler("Edit1Change", &TTestForm::Edit1Change);
+        Handler("Label1Click", &TTestForm::Label1Click);
     }
 
     TLabel* Label1 = nullptr;
@@ -32,10 +33,12 @@ public:
     }
     void FormResize(TObject*) { ++resizes; }
     void Edit1Change(TObject*) { ++changes; }
+    void Label1Click(TObject*) { ++clicks; }
 
     int creates = 0;
     int resizes = 0;
     int changes = 0;
+    int clicks = 0;
     bool visibleAtCreate = true;
 
     // What the next TTestForm loads, and what its FormCreate also does.

@@ -2,10 +2,12 @@
 
 #include "ControlImpl.h"
 #include "Form.h"
+#include "LabelWidget.h"
 #include "LayoutProperties.h"
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <functional>
 
 namespace {
 
@@ -17,8 +19,8 @@ QString DisplayText(const std::string& Caption) {
     return text;
 }
 
-std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner) {
-    auto label = std::make_unique<QLabel>(ParentWidgetFor(Owner));
+std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner, std::function<void()> Clicked) {
+    auto label = std::make_unique<TLabelWidget>(ParentWidgetFor(Owner), std::move(Clicked));
     // Plain text always: a caption such as "<b>" means those three characters, not markup.
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -36,8 +38,12 @@ QLabel& LabelWidget(const TLabel& Label) {
 
 } // namespace
 
-TLabel::TLabel(TOwner AOwner) : TControl(AOwner, MakeLabelImpl(AOwner)) {
+TLabel::TLabel(TOwner AOwner) : TControl(AOwner, MakeLabelImpl(AOwner, [this] { Click(); })) {
     AdjustBounds();
+}
+
+void TLabel::Click() {
+    DoEvent(OnClick);
 }
 
 void TLabel::SetCaption(std::string ACaption) {
@@ -131,6 +137,7 @@ void RegisterLabel(TClassRegistry& Classes) {
         {
             {"Caption", StringProperty(&TLabel::SetCaption)},
             {"AutoSize", BooleanProperty(&TLabel::SetAutoSize)},
+            {"OnClick", EventProperty(&TLabel::OnClick)},
             {"FocusControl",
              [](TComponent& Target, const TLayoutValue& Value, TReadingContext& Context) {
                  // The control may come later in the layout than its label.
