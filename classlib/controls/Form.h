@@ -10,6 +10,7 @@
 
 #include "Component.h"
 #include "Font.h"
+#include "Keys.h"
 #include "Published.h"
 
 #include <memory>
@@ -76,12 +77,21 @@ public:
     void Show();
     void Close();
 
+    // On: every key pressed in the form reaches OnKeyDown first, also while a control has the
+    // keyboard focus, before that control sees it. Off (the default): only keys pressed while
+    // no control has the focus.
+    bool KeyPreview() const { return keyPreview_; }
+    void SetKeyPreview(bool AKeyPreview) { keyPreview_ = AKeyPreview; }
+
     // After the layout is loaded, before the form is first shown.
     TNotifyEvent OnCreate;
     // On every change of size once the form is created.
     TNotifyEvent OnResize;
     // When the form has been closed.
     TNotifyEvent OnClose;
+    // A key pressed in the form (see KeyPreview); a handler that sets Key to 0 consumes it, and
+    // no control sees it. Keys without a virtual key code in Keys.h are not reported.
+    TKeyEvent OnKeyDown;
 
     // Raises OnCreate, once: whoever creates the form calls it when the form is whole.
     void DoCreate();
@@ -98,12 +108,23 @@ protected:
             Name, [this, Method](TObject* Sender) { (static_cast<F*>(this)->*Method)(Sender); });
     }
 
+    template <class F>
+    void Handler(const std::string& Name,
+                 void (F::*Method)(TObject* Sender, TKey& Key, TShiftState Shift)) {
+        published_.Handler(Name, [this, Method](TObject* Sender, TKey& Key, TShiftState Shift) {
+            (static_cast<F*>(this)->*Method)(Sender, Key, Shift);
+        });
+    }
+
 private:
     friend TFormImpl& ImplOf(const TForm& Form);
 
-    // From the form's window: its client area changed size; the user closed it.
+    // From the form's window: its client area changed size; the user closed it; a key went
+    // down, aimed at a control (ForControl) or at the form itself, which a handler consumed
+    // when this returns true.
     void ClientResized();
     void Closed();
+    bool KeyDown(TKey Key, TShiftState Shift, bool ForControl);
 
     void FontChanged();
     void AlignControls();
@@ -119,5 +140,6 @@ private:
     TPosition position_ = TPosition::poDesigned;
     int pixelsPerInch_ = TFont::DesignPixelsPerInch;
     bool created_ = false;
+    bool keyPreview_ = false;
     TPublished published_;
 };

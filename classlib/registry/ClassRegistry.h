@@ -7,6 +7,7 @@
 // any class in particular.
 
 #include "Component.h"
+#include "Keys.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,8 @@ public:
     // The handler the root publishes under Name, for an event property. Throws, saying so, when
     // there is none.
     virtual TNotifyEvent Handler(const std::string& Name) const = 0;
+    // The same for a key event property, whose handler takes the key as well.
+    virtual TKeyEvent KeyHandler(const std::string& Name) const = 0;
     // Runs Resolve once every object of the description has been read, for a property that
     // names an object which may come later. An ELayoutValue it throws is reported at the
     // property's line, as a setter's is.
@@ -126,6 +129,13 @@ template <class T>
 TPropertySetter EventProperty(TNotifyEvent T::*Event) {
     return [Event](TComponent& Target, const TLayoutValue& Value, TReadingContext& Context) {
         static_cast<T&>(Target).*Event = Context.Handler(Value.AsIdentifier());
+    };
+}
+
+template <class T>
+TPropertySetter KeyEventProperty(TKeyEvent T::*Event) {
+    return [Event](TComponent& Target, const TLayoutValue& Value, TReadingContext& Context) {
+        static_cast<T&>(Target).*Event = Context.KeyHandler(Value.AsIdentifier());
     };
 }
 

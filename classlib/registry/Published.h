@@ -6,6 +6,7 @@
 // constructor (see TForm).
 
 #include "Component.h"
+#include "Keys.h"
 
 #include <functional>
 #include <map>
@@ -32,13 +33,20 @@ public:
     void Handler(const std::string& Name, TNotifyEvent Handler) {
         handlers_[Name] = std::move(Handler);
     }
+    // A handler of key events, which takes the key as well.
+    void Handler(const std::string& Name, TKeyEvent Handler) {
+        keyHandlers_[Name] = std::move(Handler);
+    }
 
-    // Both throw std::invalid_argument when there is no such name, or the class does not fit.
+    // Each throws std::invalid_argument when there is no such name, the class does not fit, or
+    // the handler of that name is of the other kind.
     void AssignField(const std::string& Name, TComponent* Component) const;
     TNotifyEvent FindHandler(const std::string& Name) const;
+    TKeyEvent FindKeyHandler(const std::string& Name) const;
 
 private:
     std::string className_;
     std::map<std::string, std::function<void(TComponent*)>> fields_;
     std::map<std::string, TNotifyEvent> handlers_;
+    std::map<std::string, TKeyEvent> keyHandlers_;
 };

@@ -1,9 +1,11 @@
 #include "Form.h"
 
+#include "Beep.h"
 #include "ControlImpl.h"
 #include "FormImpl.h"
 #include "Label.h"
 #include "QtTestSupport.h"
+#include "SpinEdit.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -17,8 +19,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -161,6 +165,183 @@ TEST_F(FormTest, Window_IsAFrameToScreenReadersNamedByItsCaption) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), QString("Vantrel dancing Quoltera..."));
+}
+
+// ---- keys ------------------------------------------------------------------------------
+
+// A form whose spin edit has the keyboard focus, with a handler that notes every key it is told
+// of and consumes the one it is asked to.
+class FormKeys : public testing::Test {
+protected:
+    FormKeys() {
+        form->SetClientWidth(164);
+        form->SetClientHeight(299);
+        edit->SetBounds(16, 224, 73, 22);
+        edit->SetTabOrder(0);
+        edit->SetMaxValue(5000);
+        edit->SetMinValue(20);
+        edit->SetIncrement(10);
+        edit->SetValue(200);
+        edit->OnChange = [this](TObject*) { ++changes; };
+        form->SetKeyPreview(true);
+        form->OnKeyDown = [this](TObject* Sender, TKey& Key, TShiftState Shift) {
+            EXPECT_EQ(Sender, form.get());
+            seen.push_back({Key, Shift});
+            if (Key == consume) {
+                Key = 0;
+            }
+        };
+        previousBeep = SetBeepFunction([this] { ++beeps; });
+    }
+    ~FormKeys() override { SetBeepFunction(previousBeep); }
+
+    void ShowForm() {
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*form)));
+        ASSERT_TRUE(WaitUntil([&] { return Field().hasFocus(); }));
+    }
+    QWidget& Field() const { return *WidgetOf(*edit); }
+
+    struct Seen {
+        TKey key;
+        TShiftState shift;
+        bool operator==(const Seen&) const = default;
+        friend std::ostream& operator<<(std::ostream& Out, const Seen& Key) {
+            return Out << "key " << Key.key << " shift " << int(Key.shift);
+        }
+    };
+
+    std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr, "TForm", "");
+    TSpinEdit* edit = TComponent::Create<TSpinEdit>(*form);
+    std::vector<Seen> seen;
+    TKey consume = 0; // none: no key is reported as 0
+    int changes = 0;
+    int beeps = 0;
+    std::function<void()> previousBeep;
+};
+
+// Real input reaches the control with the focus either way: sent to it as the test library
+// sends keys, or through its window as the platform delivers them.
+enum class TDelivery { ToTheFocusedControl, ThroughTheWindow };
+
+void PressKey(QWidget& Focused, Qt::Key Key, Qt::KeyboardModifiers Modifiers, TDelivery Delivery) {
+    if (Delivery == TDelivery::ToTheFocusedControl) {
+        QTest::keyClick(&Focused, Key, Modifiers);
+    } else {
+        QTest::keyClick(Focused.window()->windowHandle(), Key, Modifiers);
+    }
+}
+
+struct KeyCodeCase {
+    const char* name;
+
+    friend void PrintTo(const KeyCodeCase& Case, std::ostream* Out) { *Out << Case.name; }
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    TKey code;
+    TShiftState shift;
+};
+
+class FormKeyPreview
+    : public FormKeys,
+      public testing::WithParamInterface<std::tuple<KeyCodeCase, TDelivery, bool>> {};
+
+TEST_P(FormKeyPreview, KeyAimedAtTheFocusedControl_ReachesOnKeyDownFirstAndOnce) {
+    const auto& [key, delivery, consumed] = GetParam();
+    ShowForm();
+    if (consumed) {
+        consume = key.code;
+    }
+    PressKey(Field(), key.key, key.modifiers, delivery);
+    // The modifiers go down first, each a key of its own.
+    std::erase_if(seen, [](const Seen& Key) {
+        return Key.key == VK_SHIFT || Key.key == VK_CONTROL || Key.key == VK_MENU;
+    });
+    EXPECT_EQ(seen, (std::vector<Seen>{{key.code, key.shift}}));
+    if (consumed) {
+        // The field never saw it: nothing typed, stepped or refused.
+        EXPECT_EQ(edit->Text(), "200");
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(beeps, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FormKeyPreview,
+    testing::Combine(
+        testing::Values(KeyCodeCase{"Letter", Qt::Key_P, Qt::NoModifier, 'P', 0},
+                        KeyCodeCase{"LetterWithCtrl", Qt::Key_P, Qt::ControlModifier, 'P', ssCtrl},
+                        KeyCodeCase{"LetterWithShift", Qt::Key_A, Qt::ShiftModifier, 'A', ssShift},
+                        KeyCodeCase{"LetterWithAllThree", Qt::Key_X,
+                                    Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier, 'X',
+                                    ssShift | ssAlt | ssCtrl},
+                        KeyCodeCase{"Digit", Qt::Key_5, Qt::NoModifier, '5', 0},
+                        KeyCodeCase{"Pause", Qt::Key_Pause, Qt::NoModifier, VK_PAUSE, 0},
+                        KeyCodeCase{"Space", Qt::Key_Space, Qt::NoModifier, VK_SPACE, 0},
+                        KeyCodeCase{"Enter", Qt::Key_Return, Qt::NoModifier, VK_RETURN, 0},
+                        KeyCodeCase{"Up", Qt::Key_Up, Qt::NoModifier, VK_UP, 0},
+                        KeyCodeCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier, VK_BACK, 0},
+                        KeyCodeCase{"F12", Qt::Key_F12, Qt::NoModifier, VK_F1 + 11, 0}),
+        testing::Values(TDelivery::ToTheFocusedControl, TDelivery::ThroughTheWindow),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<KeyCodeCase, TDelivery, bool>>& Info) {
+        return std::string(std::get<0>(Info.param).name) +
+               (std::get<1>(Info.param) == TDelivery::ToTheFocusedControl ? "_ToTheControl"
+                                                                          : "_ThroughTheWindow") +
+               (std::get<2>(Info.param) ? "_Consumed" : "_PassedOn");
+    });
+
+TEST_F(FormKeys, KeysPassedOn_ReachTheControlUnchanged) {
+    ShowForm();
+    for (const TDelivery delivery : {TDelivery::ToTheFocusedControl, TDelivery::ThroughTheWindow}) {
+        edit->SetValue(200);
+        changes = beeps = 0;
+        PressKey(Field(), Qt::Key_5, Qt::NoModifier, delivery);
+        PressKey(Field(), Qt::Key_Up, Qt::NoModifier, delivery);
+        EXPECT_EQ(edit->Text(), "2015");
+        EXPECT_EQ(changes, 2);
+        PressKey(Field(), Qt::Key_Space, Qt::NoModifier, delivery);
+        PressKey(Field(), Qt::Key_P, Qt::ControlModifier, delivery);
+        PressKey(Field(), Qt::Key_Pause, Qt::NoModifier, delivery);
+        EXPECT_EQ(edit->Text(), "2015");
+        EXPECT_EQ(beeps, 1) << "Space refused, the control keys passed";
+    }
+    // A key without a virtual key code is not reported, and the control still has it.
+    seen.clear();
+    beeps = 0;
+    QTest::keyClick(&Field(), Qt::Key_Exclam);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(FormKeys, KeyPreviewOff_KeysForAControlGoToItAlone) {
+    form->SetKeyPreview(false);
+    ShowForm();
+    consume = VK_SPACE;
+    PressKey(Field(), Qt::Key_5, Qt::NoModifier, TDelivery::ThroughTheWindow);
+    PressKey(Field(), Qt::Key_Space, Qt::NoModifier, TDelivery::ToTheFocusedControl);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(edit->Text(), "2005");
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(FormKeys, NoControlWithTheFocus_TheFormHasTheKeysWithOrWithoutKeyPreview) {
+    TForm plain(nullptr, "TForm", "");
+    TComponent::Create<TLabel>(plain)->SetCaption("takes no focus");
+    plain.OnKeyDown = [&](TObject* Sender, TKey& Key, TShiftState Shift) {
+        EXPECT_EQ(Sender, &plain);
+        seen.push_back({Key, Shift});
+    };
+    plain.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(plain)));
+    for (const bool preview : {false, true}) {
+        seen.clear();
+        plain.SetKeyPreview(preview);
+        QTest::keyClick(WidgetOf(plain)->windowHandle(), Qt::Key_Pause);
+        QTest::keyClick(WidgetOf(plain)->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(seen, (std::vector<Seen>{{VK_PAUSE, 0}, {VK_CONTROL, ssCtrl}, {'P', ssCtrl}}))
+            << preview;
+    }
 }
 
 } // namespace

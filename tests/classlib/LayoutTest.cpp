@@ -98,6 +98,13 @@ const BrokenLayout Broken[] = {
     {"UnknownField", "object F: TTestForm\n  object Nowhere: TLabel\n  end\nend", 2, "Nowhere"},
     {"FieldOfAnotherClass", "object F: TTestForm\n  object Edit1: TLabel\n  end\nend", 2, "Edit1"},
     {"UnknownHandler", "object F: TTestForm\n  OnCreate = NoSuchHandler\nend", 2, "NoSuchHandler"},
+    {"UnknownKeyHandler", "object F: TTestForm\n  OnKeyDown = NoSuchHandler\nend", 2,
+     "NoSuchHandler",
+     "broken.layout:2: 'NoSuchHandler': OnKeyDown: TTestForm has no handler NoSuchHandler"},
+    {"KeyHandlerForAnEvent", "object F: TTestForm\n  OnCreate = FormKeyDown\nend", 2, "FormKeyDown",
+     "broken.layout:2: 'FormKeyDown': OnCreate: TTestForm's handler FormKeyDown takes a key"},
+    {"EventHandlerForKeys", "object F: TTestForm\n  OnKeyDown = FormCreate\nend", 2, "FormCreate",
+     "broken.layout:2: 'FormCreate': OnKeyDown: TTestForm's handler FormCreate takes no key"},
     {"NameUsedTwice",
      "object F: TTestForm\n  object Label1: TLabel\n  end\n  object Label1: TLabel\n  end\nend", 4,
      "Label1"},
@@ -153,6 +160,17 @@ TEST(Layout, HintsAccessibleNamesAndClicks_ReadAsWritten) {
     EXPECT_FALSE(form.Edit1->ShowHint());
     QTest::mouseClick(WidgetOf(*form.Label1), Qt::LeftButton);
     EXPECT_EQ(form.clicks, 1); // OnClick is bound to Label1Click
+}
+
+TEST(Layout, KeyPreviewAndKeyHandler_ReadAsWritten) {
+    TTestForm form(nullptr);
+    ReadLayout(form, LibraryClasses(), "keys.layout",
+               "object F: TTestForm\n  KeyPreview = True\n  OnKeyDown = FormKeyDown\nend\n");
+    EXPECT_TRUE(form.KeyPreview());
+    ASSERT_TRUE(form.OnKeyDown);
+    TKey key = VK_PAUSE;
+    form.OnKeyDown(&form, key, 0);
+    EXPECT_EQ(form.lastKey, VK_PAUSE);
 }
 
 class BrokenLayoutTest : public testing::TestWithParam<BrokenLayout> {};

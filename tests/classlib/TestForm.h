@@ -18,6 +18,7 @@ public:
         Handler("FormResize", &TTestForm::FormResize);
         Handler("Edit1Change", &TTestForm::Edit1Change);
         Handler("Label1Click", &TTestForm::Label1Click);
+        Handler("FormKeyDown", &TTestForm::FormKeyDown);
     }
 
     TLabel* Label1 = nullptr;
@@ -34,11 +35,13 @@ public:
     void FormResize(TObject*) { ++resizes; }
     void Edit1Change(TObject*) { ++changes; }
     void Label1Click(TObject*) { ++clicks; }
+    void FormKeyDown(TObject*, TKey& Key, TShiftState) { lastKey = Key; }
 
     int creates = 0;
     int resizes = 0;
     int changes = 0;
     int clicks = 0;
+    TKey lastKey = 0;
     bool visibleAtCreate = true;
 
     // What the next TTestForm loads, and what its FormCreate also does.

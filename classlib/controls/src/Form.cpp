@@ -30,7 +30,10 @@ QString WindowTitle(const std::string& Caption) {
 
 TForm::TForm(TOwner AOwner, std::string ClassName, std::string LayoutResource)
     : TComponent(AOwner),
-      impl_(std::make_unique<TFormImpl>([this] { ClientResized(); }, [this] { Closed(); })),
+      impl_(std::make_unique<TFormImpl>([this] { ClientResized(); }, [this] { Closed(); },
+                                        [this](TKey Key, TShiftState Shift, bool ForControl) {
+                                            return KeyDown(Key, Shift, ForControl);
+                                        })),
       className_(std::move(ClassName)), layoutResource_(std::move(LayoutResource)),
       published_(className_) {
     font_.OnChange = [this](TObject*) { FontChanged(); };
@@ -190,6 +193,14 @@ void TForm::Closed() {
     NotifyClosed();
 }
 
+bool TForm::KeyDown(TKey Key, TShiftState Shift, bool ForControl) {
+    if ((ForControl && !keyPreview_) || !OnKeyDown || Loading() || Destroying()) {
+        return false;
+    }
+    OnKeyDown(this, Key, Shift);
+    return Key == 0;
+}
+
 void TForm::FontChanged() {
     impl_->Widget()->setFont(ToQFont(font_));
     for (int i = 0; i < ComponentCount(); ++i) {
@@ -256,6 +267,8 @@ void RegisterForm(TClassRegistry& Classes) {
         {"OnCreate", EventProperty(&TForm::OnCreate)},
         {"OnResize", EventProperty(&TForm::OnResize)},
         {"OnClose", EventProperty(&TForm::OnClose)},
+        {"KeyPreview", BooleanProperty(&TForm::SetKeyPreview)},
+        {"OnKeyDown", KeyEventProperty(&TForm::OnKeyDown)},
     };
     AddFontProperties<TForm>(info.Properties);
     Classes.Register(std::move(info));

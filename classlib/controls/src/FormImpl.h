@@ -10,8 +10,10 @@
 #include <utility>
 
 struct TFormImpl {
-    TFormImpl(std::function<void()> OnClientResized, std::function<void()> OnClosed)
-        : widget(std::make_unique<TFormWidget>(std::move(OnClientResized), std::move(OnClosed))) {}
+    TFormImpl(std::function<void()> OnClientResized, std::function<void()> OnClosed,
+              TFormWidget::TKeyDown OnKeyDown)
+        : widget(std::make_unique<TFormWidget>(std::move(OnClientResized), std::move(OnClosed),
+                                               std::move(OnKeyDown))) {}
 
     QWidget* Widget() const { return widget.get(); }
     TWindowFrame& Frame() const { return widget->Frame(); }

@@ -15,8 +15,10 @@ QAccessibleInterface* FormAccessible(const QString&, QObject* Object) {
 
 } // namespace
 
-TFormWidget::TFormWidget(std::function<void()> OnClientResized, std::function<void()> OnClosed)
-    : onClientResized_(std::move(OnClientResized)), onClosed_(std::move(OnClosed)) {
+TFormWidget::TFormWidget(std::function<void()> OnClientResized, std::function<void()> OnClosed,
+                         TKeyDown OnKeyDown)
+    : onClientResized_(std::move(OnClientResized)), onClosed_(std::move(OnClosed)),
+      onKeyDown_(std::move(OnKeyDown)) {
     static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
     (void)accessible;
     setAutoFillBackground(true);
@@ -71,4 +73,9 @@ void TFormWidget::closeEvent(QCloseEvent* Event) {
     if (Event->isAccepted()) {
         onClosed_();
     }
+}
+
+bool TFormWidget::KeyPressed(QKeyEvent& Event, bool ForChild) {
+    const TKey key = VirtualKey(Event);
+    return key != 0 && onKeyDown_(key, ShiftState(Event), ForChild);
 }

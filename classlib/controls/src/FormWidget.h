@@ -4,8 +4,11 @@
 // controls. It reports when its client area changed size and when the user closed it, and looks
 // at the window manager's frame again on every event that can come with framing: the window's
 // move, resize, exposure, activation and state change, and a change of one of its X properties,
-// among which the frame's extents.
+// among which the frame's extents. It hands on the keys pressed in it, before a control sees
+// them.
 
+#include "KeyPreview.h"
+#include "Keys.h"
 #include "WindowFrame.h"
 #include "X11PropertyWatch.h"
 
@@ -14,8 +17,13 @@
 
 class TFormWidget : public QWidget {
 public:
-    // Both run on the GUI thread, from the window's events.
-    TFormWidget(std::function<void()> OnClientResized, std::function<void()> OnClosed);
+    // A key went down, aimed at a control (ForControl) or at the window itself; true when it
+    // was consumed, and then goes no further.
+    using TKeyDown = std::function<bool(TKey Key, TShiftState Shift, bool ForControl)>;
+
+    // Each runs on the GUI thread, from the window's events.
+    TFormWidget(std::function<void()> OnClientResized, std::function<void()> OnClosed,
+                TKeyDown OnKeyDown);
 
     TWindowFrame& Frame() { return frame_; }
     const TWindowFrame& Frame() const { return frame_; }
@@ -29,9 +37,14 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
+    bool KeyPressed(QKeyEvent& Event, bool ForChild);
+
     std::function<void()> onClientResized_;
     std::function<void()> onClosed_;
+    TKeyDown onKeyDown_;
     TWindowFrame frame_{*this};
     TX11PropertyWatch propertyWatch_{*this, [this] { frame_.Update(); }};
     QWindow* watchedWindow_ = nullptr;
+    TKeyPreview keys_{
+        *this, [this](QKeyEvent& Event, bool ForChild) { return KeyPressed(Event, ForChild); }};
 };

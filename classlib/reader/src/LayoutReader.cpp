@@ -237,6 +237,10 @@ public:
         return form_.Published().FindHandler(Name);
     }
 
+    TKeyEvent KeyHandler(const std::string& Name) const override {
+        return form_.Published().FindKeyHandler(Name);
+    }
+
     void AfterReading(std::function<void()> Resolve) override {
         deferred_.push_back({std::move(Resolve), line_, property_, valueText_});
     }
