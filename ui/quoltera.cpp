@@ -16,6 +16,8 @@ TForm1::TForm1(TOwner AOwner) : TForm(AOwner, "TForm1", ":/ui/quoltera.layout") 
     Handler("SpinEdit1Change", &TForm1::SpinEdit1Change);
     Handler("FormResize", &TForm1::FormResize);
     Handler("ThreadedTimer1Timer", &TForm1::ThreadedTimer1Timer);
+    Handler("Label1Click", &TForm1::Label1Click);
+    Handler("FormKeyDown", &TForm1::FormKeyDown);
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
@@ -51,4 +53,32 @@ void TForm1::ThreadedTimer1Timer(TObject* /*Sender*/) {
     Label1->SetCaption(FrameText(CurrentFrame));
     AdvanceFrame();
     ThreadedTimer1->SetEnabled(true);
+}
+
+void TForm1::Label1Click(TObject* /*Sender*/) {
+    TogglePause();
+}
+
+void TForm1::FormKeyDown(TObject* /*Sender*/, TKey& Key, TShiftState Shift) {
+    // Ctrl+P for keyboards without a Pause key: neither the desktop nor the delay field uses it,
+    // and the field lets such keys pass without a beep, so taking them here changes no typing.
+    if (Key == VK_PAUSE || (Key == 'P' && Shift == ssCtrl)) {
+        TogglePause();
+        Key = 0;
+    }
+}
+
+void TForm1::TogglePause() {
+    paused_ = !paused_;
+    // Off, the timer drops a tick already on its way and its thread waits without a deadline, so
+    // the frame on screen stays and a paused window costs nothing. On again, the next frame comes
+    // one full delay from now, at the delay the field holds, typed meanwhile or not.
+    ThreadedTimer1->SetEnabled(!paused_);
+    // Screen readers hear of it once, through the figure's description; its name stays.
+    if (paused_) {
+        dancingDescription_ = Label1->AccessibleDescription();
+        Label1->SetAccessibleDescription(dancingDescription_ + ", paused");
+    } else {
+        Label1->SetAccessibleDescription(dancingDescription_);
+    }
 }

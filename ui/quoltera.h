@@ -1,13 +1,17 @@
 #pragma once
 
 // The program's one window: the dancing figure, the field that sets the pause between frames,
-// the timer that drives the dance and the resizer that scales the layout with the window.
+// the timer that drives the dance and the resizer that scales the layout with the window. A
+// click on the figure, the Pause key or Ctrl+P pauses the dance and resumes it.
 
 #include "Form.h"
 #include "FormResizer.h"
+#include "Keys.h"
 #include "Label.h"
 #include "SpinEdit.h"
 #include "ThreadedTimer.h"
+
+#include <string>
 
 class TForm1 : public TForm {
 public:
@@ -23,6 +27,17 @@ public:
     void SpinEdit1Change(TObject* Sender);
     void FormResize(TObject* Sender);
     void ThreadedTimer1Timer(TObject* Sender);
+    void Label1Click(TObject* Sender);
+    void FormKeyDown(TObject* Sender, TKey& Key, TShiftState Shift);
+
+    // Whether the person has paused the dance. The program starts dancing.
+    bool Paused() const { return paused_; }
+
+private:
+    void TogglePause();
+
+    bool paused_ = false;
+    std::string dancingDescription_; // the figure's description while it dances
 };
 
 extern TForm1* Form1;

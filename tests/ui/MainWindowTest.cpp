@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Beep.h"
 #include "ComponentClasses.h"
 #include "ControlImpl.h"
 #include "Dance.h"
@@ -10,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -199,6 +201,141 @@ TEST_F(MainWindow, Resize_ScalesFontsWithTheHeightAndRestoresTheRecordedLayout) 
     ASSERT_TRUE(WaitForTicks(before + 2));
     for (std::size_t k = 0; k < shown.size(); ++k) {
         EXPECT_EQ(shown[k], FrameText(static_cast<int>(k % 16) + 1)) << "tick " << k + 1;
+    }
+}
+
+// ---- pausing ---------------------------------------------------------------------------
+
+// The window with the keyboard focus in the delay field, where it is from the start, and every
+// beep counted.
+class MainWindowFocused : public MainWindow {
+protected:
+    void SetUp() override {
+        MainWindow::SetUp();
+        previousBeep = SetBeepFunction([this] { ++beeps; });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
+        ASSERT_TRUE(WaitUntil([] { return Field().hasFocus(); }));
+    }
+    void TearDown() override {
+        SetBeepFunction(previousBeep);
+        MainWindow::TearDown();
+    }
+
+    static QWidget& Field() { return *WidgetOf(*Form1->SpinEdit1); }
+    // Keys as the platform delivers them: to the window, which hands them to the focused field.
+    static void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QTest::keyClick(WidgetOf(*Form1)->windowHandle(), Key, Modifiers);
+    }
+    static void TypeDelay(const char* Digits) {
+        Press(Qt::Key_A, Qt::ControlModifier);
+        for (const char* digit = Digits; *digit; ++digit) {
+            Press(static_cast<Qt::Key>(Qt::Key_0 + (*digit - '0')));
+        }
+    }
+    static std::string Description() {
+        QAccessibleInterface* figure =
+            QAccessible::queryAccessibleInterface(WidgetOf(*Form1->Label1));
+        return figure ? figure->text(QAccessible::Description).toStdString() : "";
+    }
+
+    int beeps = 0;
+    std::function<void()> previousBeep;
+};
+
+enum class TPauseInput { ClickOnTheFigure, PauseKey, CtrlP };
+
+class MainWindowPause : public MainWindowFocused, public testing::WithParamInterface<TPauseInput> {
+protected:
+    void Toggle() {
+        switch (GetParam()) {
+        case TPauseInput::ClickOnTheFigure:
+            QTest::mouseClick(WidgetOf(*Form1->Label1), Qt::LeftButton);
+            break;
+        case TPauseInput::PauseKey:
+            Press(Qt::Key_Pause);
+            break;
+        case TPauseInput::CtrlP:
+            Press(Qt::Key_P, Qt::ControlModifier);
+            break;
+        }
+    }
+};
+
+TEST_P(MainWindowPause, Paused_HoldsTheFrameWithTheTimerOffAndResumesOneFullDelayLater) {
+    TypeDelay("20");
+    ASSERT_EQ(Form1->ThreadedTimer1->Interval(), 20u);
+    ASSERT_TRUE(WaitForTicks(3));
+
+    Toggle();
+    EXPECT_TRUE(Form1->Paused());
+    EXPECT_FALSE(Form1->ThreadedTimer1->Enabled());
+    const std::size_t held = shown.size();
+    const std::string frame = Form1->Label1->Caption();
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "20");
+    EXPECT_EQ(Description(), "dancing figure, paused");
+    // Fifteen delays and more, and the frame stays.
+    EXPECT_FALSE(WaitForTicks(held + 1, 300ms));
+    EXPECT_EQ(Form1->Label1->Caption(), frame);
+
+    // A delay typed while paused is kept, and starts nothing.
+    TypeDelay("50");
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "50");
+    EXPECT_EQ(Form1->ThreadedTimer1->Interval(), 50u);
+    EXPECT_FALSE(Form1->ThreadedTimer1->Enabled());
+    EXPECT_FALSE(WaitForTicks(held + 1, 200ms));
+
+    const auto resumed = Clock::now();
+    Toggle();
+    EXPECT_FALSE(Form1->Paused());
+    EXPECT_TRUE(Form1->ThreadedTimer1->Enabled());
+    EXPECT_EQ(Description(), "dancing figure");
+    ASSERT_TRUE(WaitForTicks(held + 2, 3s));
+    EXPECT_GE(shownAt[held] - resumed, 50ms) << "the next frame a full delay after resuming";
+    EXPECT_GE(shownAt[held + 1] - shownAt[held], 50ms) << "at the delay typed while paused";
+    // The dance goes on from the frame it held.
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_EQ(shown[k], FrameText(static_cast<int>(k % 16) + 1)) << "tick " << k + 1;
+    }
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "50");
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(Field().hasFocus()) << "typing still goes to the field";
+}
+
+std::string PauseInputName(const testing::TestParamInfo<TPauseInput>& Info) {
+    static const char* const names[] = {"ClickOnTheFigure", "PauseKey", "CtrlP"};
+    return names[static_cast<int>(Info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MainWindowPause,
+                         testing::Values(TPauseInput::ClickOnTheFigure, TPauseInput::PauseKey,
+                                         TPauseInput::CtrlP),
+                         PauseInputName);
+
+TEST_F(MainWindowFocused, SpaceInTheField_BeepsAndChangesNothing) {
+    Press(Qt::Key_Space);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "200");
+    EXPECT_FALSE(Form1->Paused());
+    EXPECT_TRUE(Form1->ThreadedTimer1->Enabled());
+    // Other Ctrl combinations and letters keep the field's rules too.
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    Press(Qt::Key_P);
+    EXPECT_EQ(beeps, 2) << "the letter refused, the Ctrl combination passed";
+    EXPECT_EQ(Form1->SpinEdit1->Text(), "200");
+    EXPECT_FALSE(Form1->Paused());
+}
+
+TEST_F(MainWindowFocused, Figure_KeepsItsNameWhileItDancesAndTellsHowToPause) {
+    QAccessibleInterface* figure = QAccessible::queryAccessibleInterface(WidgetOf(*Form1->Label1));
+    ASSERT_NE(figure, nullptr);
+    Form1->SpinEdit1->SetValue(20);
+    ASSERT_TRUE(WaitForTicks(3));
+    EXPECT_EQ(figure->text(QAccessible::Name), QString("Dancing figure"));
+    EXPECT_EQ(figure->text(QAccessible::Description), QString("dancing figure"));
+    // The tooltip names every way.
+    const QString tip = WidgetOf(*Form1->Label1)->toolTip();
+    for (const char* way : {"Click", "Pause", "Ctrl+P"}) {
+        EXPECT_TRUE(tip.contains(way)) << way << " missing from " << tip.toStdString();
     }
 }
 
