@@ -5,9 +5,17 @@
     screen_reader.py extents PID       prints where each object is: "ROLE<TAB>X Y W H<TAB>NAME",
                                        in the program's logical pixels
     screen_reader.py set PID VALUE     sets the spin button's value, as a screen reader does
+    screen_reader.py settext PID TEXT  sets the spin button's text through its editable text
     screen_reader.py hear PID COMMAND...  runs COMMAND and prints the values the spin button
                                        announces in the two seconds after it, one a line
-Exits 1 when no application of that process is on the bus, 2 when it has no spin button."""
+    screen_reader.py listen PID SECONDS COMMAND...
+                                       listens for SECONDS, then runs COMMAND and listens two
+                                       seconds more; prints "names N", the name changes the
+                                       figure sent before COMMAND, "other names N", those of the
+                                       rest of the application, and "descriptions [...]", the
+                                       figure's descriptions it announced after COMMAND
+Exits 1 when no application of that process is on the bus, 2 when it has no spin button, 3
+when it has no figure (a label named "Dancing figure")."""
 
 import subprocess
 import sys
@@ -38,6 +46,13 @@ def spin_button(application):
         if accessible.getRoleName() == "spin button":
             return accessible
     sys.exit(2)
+
+
+def figure(application):
+    for accessible in objects(application):
+        if accessible.getRoleName() == "label" and accessible.name == "Dancing figure":
+            return accessible
+    sys.exit(3)
 
 
 def describe(accessible):
@@ -85,6 +100,38 @@ def hear(application, command):
     print("\n".join(heard))
 
 
+def listen(application, seconds, command):
+    dancer = figure(application)
+    names = {"figure": 0, "other": 0}
+    descriptions = []
+    ran = []
+
+    def on_name(event):
+        if not ran and event.host_application == application:
+            names["figure" if event.source == dancer else "other"] += 1
+
+    def on_description(event):
+        if ran and event.source == dancer:
+            descriptions.append(event.source.description)
+
+    def run():
+        ran.append(True)
+        subprocess.run(command, check=True)
+        return False
+
+    kinds = {on_name: "object:property-change:accessible-name",
+             on_description: "object:property-change:accessible-description"}
+    for listener, kind in kinds.items():
+        pyatspi.Registry.registerEventListener(listener, kind)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(int(seconds * 1000), run)
+    GLib.timeout_add(int(seconds * 1000) + 2000, loop.quit)
+    loop.run()
+    for listener, kind in kinds.items():
+        pyatspi.Registry.deregisterEventListener(listener, kind)
+    print(f"names {names['figure']}\nother names {names['other']}\ndescriptions {descriptions!r}")
+
+
 def main():
     verb, pid = sys.argv[1], int(sys.argv[2])
     application = application_of(pid)
@@ -94,8 +141,13 @@ def main():
         print("\n".join(line for line in map(extents, objects(application)) if line))
     elif verb == "set":
         spin_button(application).queryValue().currentValue = float(sys.argv[3])
+    elif verb == "settext":
+        field = spin_button(application)
+        field.queryEditableText().setTextContents(sys.argv[3])
     elif verb == "hear":
         hear(application, sys.argv[3:])
+    elif verb == "listen":
+        listen(application, float(sys.argv[3]), sys.argv[4:])
     return 0
 
 

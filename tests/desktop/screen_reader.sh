@@ -3,7 +3,10 @@
 # with its description; the delay field as a spin button named "Delay (ms):" by its caption,
 # with value 200, minimum 20, maximum 5000 and step 10; and no unnamed button. One wheel notch up
 # over the field makes it 210; it hears the Up key's step to 220 announced; setting the value to
-# 500 through AT-SPI shows 500 and slows the dance to 500 ms a frame.
+# 500 through AT-SPI shows 500 and slows the dance to 500 ms a frame. At 20 ms the figure, named
+# "Dancing figure", sends no name change in 6 s while it dances; the Pause key is announced once,
+# as its description "dancing figure, paused", and resuming once. Written through AT-SPI, 1e12
+# shows 5000, -1e12 shows 20 and the text "abc" is refused.
 #   dbus-run-session -- screen_reader.sh PROGRAM ARTEFACTS_DIR
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
@@ -27,6 +30,8 @@ expect() {
 }
 expect "frame named \"$DESK_TITLE\"" "\$1 == \"frame\" && \$2 == \"'$DESK_TITLE'\""
 expect "figure described as a dancing figure" "\$1 == \"label\" && \$3 == \"'dancing figure'\""
+expect "figure named \"Dancing figure\" and described as a dancing figure" \
+    "\$1 == \"label\" && \$2 == \"'Dancing figure'\" && \$3 == \"'dancing figure'\""
 expect "spin button named \"Delay (ms):\" showing 200, value 200, from 20 to 5000 in steps of 10" \
     "\$1 == \"spin button\" && \$2 == \"'Delay (ms):'\" && \$4 == \"200 20 5000 10\" && \$5 == \"'200'\""
 expect "spin button labelled by its caption" "\$1 == \"spin button\" && \$6 == \"['Delay (ms):']\""
@@ -59,4 +64,37 @@ note "at 500 ms: $changes changes, median interval $median ms, shortest $shortes
 [ "$changes" -ge 7 ] || fail "only $changes changes at a delay set to 500 ms"
 [ "$median" -ge 450 ] || fail "the figure changes every $median ms, faster than the 500 ms set through AT-SPI"
 [ "$median" -le 1000 ] || fail "the figure changes every $median ms, far slower than the 500 ms set through AT-SPI"
+
+# At 20 ms the figure dances for 6 s without a name change, as a listener on the bus counts; then
+# the Pause key is announced once, through the figure's description.
+desk_type_delay 20
+desk_wait_until 5000 shows 20 || fail "typing 20 did not set the delay to 20"
+reader listen "$DESK_APP_PID" 6 xdotool key --clearmodifiers Pause >"$DESK_ARTEFACTS/listened.txt" &
+listener=$!
+desk_record "$DESK_ARTEFACTS/samples-20.txt" "$region" 1000 5500
+wait "$listener" || fail "listening failed: $(cat "$DESK_ARTEFACTS/listened.txt")"
+note "heard over 6 s at 20 ms, then at the Pause key: $(tr '\n' ';' <"$DESK_ARTEFACTS/listened.txt")"
+read -r changes median shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-20.txt")
+note "meanwhile at 20 ms: $changes changes of the figure seen, median interval $median ms (sampling gap up to $gap ms)"
+[ "$changes" -ge 20 ] || fail "the figure changed only $changes times in 5.5 s at 20 ms: it did not dance while the listener listened"
+grep -qx 'names 0' "$DESK_ARTEFACTS/listened.txt" || fail "the figure sent name changes while it danced: $(cat "$DESK_ARTEFACTS/listened.txt")"
+grep -qx "descriptions \['dancing figure, paused'\]" "$DESK_ARTEFACTS/listened.txt" ||
+    fail "pausing was not announced once as 'dancing figure, paused': $(cat "$DESK_ARTEFACTS/listened.txt")"
+reader read "$DESK_APP_PID" >"$DESK_ARTEFACTS/tree-paused.txt"
+awk -F'\t' '$1 == "label" && $2 == "'\''Dancing figure'\''" && $3 == "'\''dancing figure, paused'\''" { ok = 1 } END { exit !ok }' \
+    "$DESK_ARTEFACTS/tree-paused.txt" || fail "the paused figure is not found by its name and description: $(grep label "$DESK_ARTEFACTS/tree-paused.txt")"
+desk_shot paused
+heard=$(reader listen "$DESK_APP_PID" 0.5 xdotool key --clearmodifiers Pause) || fail "listening failed"
+note "heard at the Pause key again: $(echo $heard)"
+grep -qx "descriptions \['dancing figure'\]" <<<"$heard" || fail "resuming was not announced once as 'dancing figure': $heard"
+
+# Values and text written as a screen reader writes them land where the field's rules say.
+for written in 1e12:5000 -1e12:20 inf:5000 -inf:20; do
+    reader set "$DESK_APP_PID" "${written%%:*}" || fail "setting ${written%%:*} through AT-SPI failed"
+    desk_wait_until 5000 shows "${written#*:}" ||
+        fail "after setting ${written%%:*} through AT-SPI the field does not show ${written#*:}: $(reader read "$DESK_APP_PID" | grep 'spin button')"
+done
+reader settext "$DESK_APP_PID" abc || fail "setting the text through AT-SPI failed"
+desk_wait_until 1000 shows 20 || fail "setting the text abc through AT-SPI was not refused: $(reader read "$DESK_APP_PID" | grep 'spin button')"
+reader read "$DESK_APP_PID" | grep -q "'abc'" && fail "the field took the text abc from AT-SPI"
 note "PASS"
