@@ -148,17 +148,17 @@ TEST_F(LabelOnForm, AccessibleName_StaysWhateverTheCaptionAndGivesWayToTheTextWh
     label->SetCaption(" o \r^|\\");
     label->SetAccessibleName("A steady name");
     EXPECT_EQ(label->AccessibleName(), "A steady name");
-    QAccessibleInterface* figure = QAccessible::queryAccessibleInterface(&Widget());
-    ASSERT_NE(figure, nullptr);
-    EXPECT_EQ(figure->text(QAccessible::Name), QString("A steady name"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Widget());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString("A steady name"));
     const QPixmap named = Widget().grab();
     label->SetCaption("<o>\r/|\\");
     label->SetCaption(" o \r^|\\");
-    EXPECT_EQ(figure->text(QAccessible::Name), QString("A steady name"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString("A steady name"));
     EXPECT_EQ(Widget().grab().toImage(), named.toImage()) << "nothing changes on screen";
 
     label->SetAccessibleName("");
-    EXPECT_EQ(figure->text(QAccessible::Name), QString(" o \n^|\\"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString(" o \n^|\\"));
 }
 
 struct ClickCase {
@@ -252,10 +252,10 @@ TEST_F(LabelOnForm, Hint_ShowsAsATooltipWhileShowHintIsOn) {
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(*form)));
 
-    label->SetHint("Click to pause");
+    label->SetHint("Click me");
     EXPECT_EQ(TooltipShownOver(Widget()), QString()) << "ShowHint is off by default";
     label->SetShowHint(true);
-    EXPECT_EQ(TooltipShownOver(Widget()), QString("Click to pause"));
+    EXPECT_EQ(TooltipShownOver(Widget()), QString("Click me"));
     label->SetHint("<b>not bold</b> & so on");
     EXPECT_EQ(TooltipShownOver(Widget()), QString("<b>not bold</b> & so on")) << "plain text";
     label->SetShowHint(false);
