@@ -18,7 +18,7 @@ readonly SIZES="164x299 246x360 120x200 300x150 164x299"
 extents() {
     local raw origin
     local title="'$DESK_TITLE'" # the window's name as the helper prints it, a Python literal
-    raw=$(/usr/bin/python3 "$(dirname "$0")/screen_reader.py" extents "$DESK_APP_PID") || return 1
+    raw=$(reader extents "$DESK_APP_PID") || return 1
     origin=$(awk -F'\t' -v title="$title" '$3 == title { print $2; exit }' <<<"$raw")
     [ -n "$origin" ] || return 1
     read -r ox oy LW LH <<<"$origin"

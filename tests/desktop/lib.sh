@@ -17,6 +17,7 @@ readonly DESK_FIELD_LEFT=16 DESK_FIELD_TOP=224 DESK_FIELD_W=73 DESK_FIELD_H=22
 # it is left out of every sample because its caret blinks.
 readonly DESK_FIGURE_BOTTOM=200
 
+DESK_LIB_DIR=$(dirname "${BASH_SOURCE[0]}")
 DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_RUNTIME=''
 # What the program is started through, if anything (a tool that sets its signals, say), and how
 # long its window may take to appear.
@@ -142,6 +143,18 @@ desk_start_accessibility() {
     DESK_A11Y_PID=$!
     desk_wait_until 10000 desk_a11y_up || fail "the accessibility bus did not come up: $(cat "$DESK_ARTEFACTS/atspi.log")"
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# reader COMMAND PID ...: reads the program as a screen reader does (see screen_reader.py).
+reader() { /usr/bin/python3 "$DESK_LIB_DIR/screen_reader.py" "$@"; }
+
+desk_on_accessibility_bus() { reader read "$DESK_APP_PID" >"$DESK_ARTEFACTS/tree.txt" 2>"$DESK_ARTEFACTS/reader.log"; }
+
+# Waits until a screen reader finds the program's window, and keeps the tree it read in tree.txt.
+# After desk_start_accessibility and desk_start_program.
+desk_wait_on_accessibility_bus() {
+    desk_wait_until 10000 desk_on_accessibility_bus ||
+        fail "the program's window is not on the accessibility bus: $(cat "$DESK_ARTEFACTS/reader.log")"
 }
 
 desk_find_window() {

@@ -9,14 +9,12 @@
 #   dbus-run-session -- pause.sh PROGRAM ARTEFACTS_DIR
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
-reader() { /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$@"; }
 
 desk_start_screen
 desk_start_accessibility
 desk_start_program
 desk_wait_settled
-on_bus() { reader read "$DESK_APP_PID" >"$DESK_ARTEFACTS/tree.txt" 2>"$DESK_ARTEFACTS/reader.log"; }
-desk_wait_until 10000 on_bus || fail "the program's window is not on the accessibility bus: $(cat "$DESK_ARTEFACTS/reader.log")"
+desk_wait_on_accessibility_bus
 
 # field_is TEXT: the delay field shows TEXT.
 field_is() { [ "$(reader read "$DESK_APP_PID" | awk -F'\t' '$1 == "spin button" { print $5 }')" = "'$1'" ]; }
