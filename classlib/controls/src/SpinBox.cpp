@@ -65,17 +65,11 @@ void TSpinBox::setValue(double Value) {
     if (!rules_ || std::isnan(Value)) {
         return;
     }
-    // Compared as doubles, which hold both limits exactly, before any conversion to int.
-    const double rounded = std::round(Value);
-    int value = 0;
-    if (rounded <= std::numeric_limits<int>::min()) {
-        value = std::numeric_limits<int>::min();
-    } else if (rounded >= std::numeric_limits<int>::max()) {
-        value = std::numeric_limits<int>::max();
-    } else {
-        value = static_cast<int>(rounded);
-    }
-    rules_->SetValue(value);
+    // Held within the int range as a double, which holds both limits exactly, so that the
+    // conversion to int is always defined.
+    const double held = std::clamp(std::round(Value), double{std::numeric_limits<int>::min()},
+                                   double{std::numeric_limits<int>::max()});
+    rules_->SetValue(static_cast<int>(held));
 }
 
 int TSpinBox::minimum() const {
