@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
-#include <cstdio>
+#include "TerminalText.h"
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,48 +22,17 @@ Ctrl+P pauses the dance and resumes it. The program needs a graphical session
 The manual page, quoltera(1), tells more.
 )";
 
-// An argument as the warning shows it: in double quotes, with control characters, quotes and
-// backslashes escaped, so that whatever was passed stays on the one line and cannot move the
-// terminal's cursor or change its colours.
-std::string Quoted(std::string_view Argument) {
-    std::string quoted = "\"";
-    for (const char c : Argument) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\t':
-            quoted += "\\t";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7f) {
-                char escape[5];
-                std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-                quoted += escape;
-            } else {
-                quoted += c;
-            }
-        }
-    }
-    return quoted + "\"";
-}
-
-// Writes an answer; a standard output that takes nothing (closed, or a full disk) is a failure.
+// Writes an answer; a standard output that takes nothing (closed, or a full disk) is a failure,
+// told with the system's reason when there is one. Flushed here, so that the failure shows
+// before the exit code is chosen, not as the process ends.
 int Answer(std::ostream& Out, std::ostream& Err, std::string_view Text) {
+    errno = 0;
     Out << Text;
     Out.flush();
     if (!Out) {
-        Err << "quoltera: could not write to standard output\n";
+        const int error = errno;
+        Err << "quoltera: could not write to standard output"
+            << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
         return 1;
     }
     return 0;
@@ -71,8 +43,17 @@ int Answer(std::ostream& Out, std::ostream& Err, std::string_view Text) {
 std::optional<int> AnswerCommandLine(int argc, const char* const argv[], std::ostream& Out,
                                      std::ostream& Err) {
     std::vector<std::string_view> ignored;
+    bool options = true; // until "--", after which every word is an argument
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (!options) {
+            ignored.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options = false;
+            continue;
+        }
         if (argument == "--help" || argument == "-h") {
             return Answer(Out, Err, Usage);
         }
@@ -89,7 +70,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const argv[], std::os
         std::string line = ignored.size() == 1 ? "quoltera: ignoring the argument"
                                                : "quoltera: ignoring the arguments";
         for (const std::string_view argument : ignored) {
-            line += ' ' + Quoted(argument);
+            line += ' ' + QuotedForTerminal(argument);
         }
         Err << line << " (the only options are --help and --version)\n";
         Err.flush();

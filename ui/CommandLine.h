@@ -4,7 +4,8 @@
 // --version answer on standard output and end the program before the platform starts, so they
 // need no display; any other argument is ignored with one line on standard error, and the window
 // opens as usual. "-session ID", with which a desktop that restores its session starts programs,
-// is ignored without a word.
+// is ignored without a word. "--" ends the options, silently: every word after it is an argument,
+// ignored with the others, even one that looks like an option.
 
 #include <optional>
 #include <ostream>

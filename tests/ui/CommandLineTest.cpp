@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
@@ -82,11 +84,40 @@ const TCommandLineCase Cases[] = {
      "quoltera: ignoring the arguments \"two\\nlines\" \"tab\\tcr\\r\" \"\\x1b[31mred\\x7f\" "
      "\"say \\\"hi\\\" \\\\o/\"" +
          Hint},
-    {"NonAsciiText_ShownAsItIs",
-     {"t\xc3\xa4nzer"},
+    {"Utf8Text_ShownAsItIs",
+     // Two, three and four bytes, the last code point of each length among them.
+     {"t\xc3\xa4nzer", "\xc2\xa0\xdf\xbf", "\xef\xbf\xbd\xf0\x9f\x92\x83\xf4\x8f\xbf\xbf"},
      std::nullopt,
      TOut::Nothing,
-     "quoltera: ignoring the argument \"t\xc3\xa4nzer\"" + Hint},
+     "quoltera: ignoring the arguments \"t\xc3\xa4nzer\" \"\xc2\xa0\xdf\xbf\" "
+     "\"\xef\xbf\xbd\xf0\x9f\x92\x83\xf4\x8f\xbf\xbf\"" +
+         Hint},
+    {"BytesThatAreNotUtf8_EscapedAsControlCharactersAre",
+     // A lone lead byte at the end, cut short inside, a stray continuation, an overlong slash, a
+     // surrogate, past U+10FFFF, a byte never used; then a control character of the second set
+     // (U+009B), which terminals may obey as the escape sequence's start.
+     {"t\xc3", "\xe2\x82x", "\x80", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff\xc3\xa4",
+      "\xc2\x9b"
+      "31m"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the arguments \"t\\xc3\" \"\\xe2\\x82x\" \"\\x80\" \"\\xc0\\xaf\" "
+     "\"\\xed\\xa0\\x80\" \"\\xf4\\x90\\x80\\x80\" \"\\xff\xc3\xa4\" \"\\xc2\\x9b31m\"" +
+         Hint},
+    {"DoubleDash_EndsTheOptionsSilently", {"--"}, std::nullopt, TOut::Nothing, ""},
+    {"HelpAfterDoubleDash_IsAnArgument",
+     {"--", "--help"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the argument \"--help\"" + Hint},
+    {"EveryWordAfterDoubleDash_IsAnArgument",
+     {"one", "--", "--version", "--", "-session", "10d3f2a9b7c1"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the arguments \"one\" \"--version\" \"--\" \"-session\" "
+     "\"10d3f2a9b7c1\"" +
+         Hint},
+    {"HelpBeforeDoubleDash_Answers", {"--help", "--"}, 0, TOut::Usage, ""},
 };
 
 struct TAnswer {
@@ -147,14 +178,36 @@ TEST(CommandLineUsage, Help_NamesTheOptions_FitsEightyColumns) {
     }
 }
 
-// A standard output that takes nothing (closed, or on a full disk) makes the answer a failure.
+// An output that takes nothing and says why, as a full disk does.
+class TFullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+    std::streamsize xsputn(const char*, std::streamsize) override {
+        errno = ENOSPC;
+        return 0;
+    }
+};
+
+// A standard output that takes nothing (closed, or on a full disk) makes the answer a failure,
+// told in one line with the system's reason where it gave one.
 TEST(CommandLineUsage, AnswerCannotBeWritten_ExitOneWithOneLine) {
     for (const char* option : {"--help", "--version"}) {
+        TFullDisk disk;
+        std::ostream full(&disk);
+        const TAnswer onFullDisk = Answer({option}, &full);
+        EXPECT_EQ(onFullDisk.exitCode, 1) << option;
+        EXPECT_EQ(onFullDisk.err, std::string("quoltera: could not write to standard output: ") +
+                                      std::strerror(ENOSPC) + "\n")
+            << option;
+
         std::ostringstream broken;
         broken.setstate(std::ios::badbit);
-        const TAnswer answer = Answer({option}, &broken);
-        EXPECT_EQ(answer.exitCode, 1) << option;
-        EXPECT_EQ(answer.err, "quoltera: could not write to standard output\n") << option;
+        const TAnswer noReason = Answer({option}, &broken);
+        EXPECT_EQ(noReason.exitCode, 1) << option;
+        EXPECT_EQ(noReason.err, "quoltera: could not write to standard output\n") << option;
     }
 }
 
