@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The program started from a terminal, run by run: with --help, -h and --version it answers on
-# standard output and ends with 0, display or not, opening no window; with any other argument the
-# window opens and one line on standard error names the argument; "-session ID" opens it without
-# a word. With no display it can open (none named, one that is not there, one that refuses it, a
-# Wayland compositor that is not there) it ends with 1 at once, with one line on standard error
-# that says what to set. Warnings of a platform that starts still reach standard error.
+# standard output and ends with 0, display or not, opening no window; an answer that cannot be
+# written (to /dev/full) ends it with 1 and one line that says why. With any other argument the
+# window opens and one line on standard error names the argument, its bytes that are not UTF-8
+# escaped; "-session ID" opens it without a word, and so does "--", after which even "--help" is
+# an argument. With no display it can open (none named, one that is not there, one that refuses
+# it) it ends with 1 at once, with one line on standard error that says what to set; with
+# QT_QPA_PLATFORM naming no platform that can start (one that does not exist, Wayland where only
+# X runs, a list of such) the last line names the variable, its value and the platforms there
+# are. Warnings of a platform that starts still reach standard error.
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
 command -v xauth >/dev/null || fail "xauth is missing (Debian package xauth); scripts/deps installs it"
@@ -75,7 +79,11 @@ run_to_end() {
     chmod 700 "$DESK_RUNTIME"
     now_ms
     local start=$NOW
-    env "${environment[@]}" XDG_RUNTIME_DIR="$DESK_RUNTIME" "$DESK_PROGRAM" "$@" >"$OUT" 2>"$ERR" &
+    : >"$OUT"
+    # A private runtime folder, unless the run is to have none.
+    local runtime=("XDG_RUNTIME_DIR=$DESK_RUNTIME")
+    [[ " ${environment[*]} " != *" -u XDG_RUNTIME_DIR "* ]] || runtime=()
+    env "${environment[@]}" "${runtime[@]}" "$DESK_PROGRAM" "$@" >"${STDOUT_TO:-$OUT}" 2>"$ERR" &
     DESK_APP_PID=$!
     desk_wait_exit "$start" 5000
     # A window that opened would still be in the list or have changed it by now.
@@ -89,31 +97,41 @@ run_to_end() {
 }
 
 # The runs that end by themselves:
-#   name | environment (env(1) form, ; between) | arguments | exit code | stdout | stderr
-# stdout and stderr: "" for nothing, "usage", "version", "no display" (the one line), "refused"
-# (the one line, after the X server's own reason for the refusal, which the X library prints).
+#   name | environment (env(1) form, "," between, -u first) | arguments | exit code | stdout | stderr
+# stdout: "" for nothing, "usage", "version", "full" (written to /dev/full, which takes nothing).
+# stderr: "" for nothing, "no display" (the one line), "refused" (the one line, after the X
+# server's own reason for the refusal, which the X library prints), "platform VALUE" (the line
+# that names QT_QPA_PLATFORM and its VALUE, last), "full" (the one line of the failed write).
 ended_runs="
-help, no display          | -u DISPLAY;-u WAYLAND_DISPLAY      | --help          | 0 | usage   |
--h, no display            | -u DISPLAY;-u WAYLAND_DISPLAY      | -h              | 0 | usage   |
-version, no display       | -u DISPLAY;-u WAYLAND_DISPLAY      | --version       | 0 | version |
+help, no display          | -u DISPLAY,-u WAYLAND_DISPLAY      | --help          | 0 | usage   |
+-h, no display            | -u DISPLAY,-u WAYLAND_DISPLAY      | -h              | 0 | usage   |
+version, no display       | -u DISPLAY,-u WAYLAND_DISPLAY      | --version       | 0 | version |
 help, with the screen     | DISPLAY=$SCREEN                    | --help          | 0 | usage   |
 version, with the screen  | DISPLAY=$SCREEN                    | --version       | 0 | version |
-no display                | -u DISPLAY;-u WAYLAND_DISPLAY      |                 | 1 |         | no display
-no display, an argument   | -u DISPLAY;-u WAYLAND_DISPLAY      | --bogus         | 1 |         | ignoring+no display
+help, output full         | -u DISPLAY,-u WAYLAND_DISPLAY      | --help          | 1 | full    | full
+version, output full      | DISPLAY=$SCREEN                    | --version       | 1 | full    | full
+no display                | -u DISPLAY,-u WAYLAND_DISPLAY      |                 | 1 |         | no display
+no display, an argument   | -u DISPLAY,-u WAYLAND_DISPLAY      | --bogus         | 1 |         | ignoring+no display
 display not there         | DISPLAY=:$absent                   |                 | 1 |         | no display
-display refuses           | DISPLAY=$REFUSING;XAUTHORITY=/nonexistent |          | 1 |         | refused
-Wayland, no compositor    | -u DISPLAY;QT_QPA_PLATFORM=wayland;WAYLAND_DISPLAY=absent-$absent | | 1 | | no display
+display refuses           | DISPLAY=$REFUSING,XAUTHORITY=/nonexistent |          | 1 |         | refused
+no such platform          | DISPLAY=$SCREEN,QT_QPA_PLATFORM=bogus |              | 1 |         | platform bogus
+Wayland where X runs      | -u WAYLAND_DISPLAY,DISPLAY=$SCREEN,QT_QPA_PLATFORM=wayland | | 1 | | platform wayland
+Wayland, no runtime folder | -u XDG_RUNTIME_DIR,DISPLAY=$SCREEN,QT_QPA_PLATFORM=wayland | | 1 | | platform wayland
+a list, none starts       | DISPLAY=$SCREEN,WAYLAND_DISPLAY=absent-$absent,QT_QPA_PLATFORM=wayland;bogus | | 1 | | platform wayland;bogus
 "
 usage_re='^Usage: quoltera '
 version_re='^quoltera [0-9]+(\.[0-9]+)+$'
 ignoring_line='quoltera: ignoring the argument "--bogus" (the only options are --help and --version)'
 no_display_re='^quoltera: no display could be opened: .*DISPLAY.*WAYLAND_DISPLAY.*set '
+# The platforms that every Debian install of Qt's platform plugins has.
+platform_re='^quoltera: QT_QPA_PLATFORM is "VALUE", and no platform it names could start; the platforms available are .*wayland.*xcb'
+full_line="quoltera: could not write to standard output: No space left on device"
 refusal='Authorization required, but no authorization protocol specified'
 help_text=''
 while IFS='|' read -r name environment arguments code out err; do
     name=$(echo $name) code=$(echo $code) out=$(echo $out) err=$(echo $err)
     [ -n "$name" ] || continue
-    IFS=';' read -r -a env_list <<<"$environment"
+    IFS=',' read -r -a env_list <<<"$environment"
     env_args=()
     for e in "${env_list[@]}"; do
         e=$(echo $e)
@@ -122,6 +140,8 @@ while IFS='|' read -r name environment arguments code out err; do
         if [[ $e == "-u "* ]]; then env_args+=(-u "${e#-u }"); else env_args+=("$e"); fi
     done
     read -r -a arg_list <<<"$arguments"
+    STDOUT_TO=''
+    [ "$out" != full ] || STDOUT_TO=/dev/full
     run_to_end "${env_args[@]}" -- "${arg_list[@]}"
     cp "$OUT" "$DESK_ARTEFACTS/stdout-${name//[^a-z]/_}.log"
     cp "$ERR" "$DESK_ARTEFACTS/stderr-${name//[^a-z]/_}.log"
@@ -131,6 +151,7 @@ while IFS='|' read -r name environment arguments code out err; do
     [ "$DESK_EXIT_MS" -lt "$limit_ms" ] || fail "$name: took ${DESK_EXIT_MS} ms, more than $limit_ms; $seen"
     [ "$WINDOWS" = 0 ] || fail "$name: a window opened; $seen"
     case $out in
+    full) ;;
     '') [ ! -s "$OUT" ] || fail "$name: wrote to stdout; $seen" ;;
     usage)
         grep -q -E "$usage_re" "$OUT" || fail "$name: stdout is no usage; $seen"
@@ -145,6 +166,14 @@ while IFS='|' read -r name environment arguments code out err; do
     esac
     case $err in
     '') [ ! -s "$ERR" ] || fail "$name: wrote to stderr; $seen" ;;
+    full) [ "$(cat "$ERR")" = "$full_line" ] || fail "$name: expected the one line \"$full_line\"; $seen" ;;
+    'platform '*)
+        # Other libraries may say their piece first (libwayland does); the program's line is last.
+        value=${err#platform }
+        tail -n 1 "$ERR" | grep -q -E "${platform_re/VALUE/$value}" ||
+            fail "$name: the last line does not name QT_QPA_PLATFORM, \"$value\" and the platforms there are; $seen"
+        ! grep -q -i 'reinstall\|no display could be opened' "$ERR" || fail "$name: a line that blames something else; $seen"
+        ;;
     'no display' | 'ignoring+no display' | refused)
         case $err in
         'no display') [ "$(wc -l <"$ERR")" = 1 ] || fail "$name: expected one line on stderr; $seen" ;;
@@ -164,17 +193,23 @@ while IFS='|' read -r name environment arguments code out err; do
 done <<<"$ended_runs"
 
 # The runs whose window opens: found by its title and framed, then closed by the window manager.
-#   name | what starts the program | arguments | stderr (a regular expression; empty: nothing)
+#   name | what starts the program | arguments (printf's escapes stand for bytes) | stderr (a
+#   regular expression; empty: nothing)
 window_runs="
 an unknown argument       |                      | --bogus             | ^quoltera: ignoring the argument \"--bogus\" \\(the only options are --help and --version\\)$
 session restore           |                      | -session 10d3f2a9b7 |
+end of the options        |                      | --                  |
+help after the end        |                      | -- --help           | ^quoltera: ignoring the argument \"--help\" \\(the only
+bytes that are not UTF-8  |                      | t\\xffx\\xc2\\x9b[0m\\xc3\\xa4 | ^quoltera: ignoring the argument \"t\\\\xffx\\\\xc2\\\\x9b\\[0mä\" \\(the only
 a warning at start        | env -u XDG_RUNTIME_DIR |                   | ^QStandardPaths: XDG_RUNTIME_DIR not set
 "
 while IFS='|' read -r name launch arguments err; do
     name=$(echo $name) err=$(echo "$err" | sed 's/^ *//; s/ *$//')
     [ -n "$name" ] || continue
     read -r -a DESK_LAUNCH <<<"$launch"
-    read -r -a DESK_ARGS <<<"$arguments"
+    read -r -a raw_args <<<"$arguments"
+    DESK_ARGS=()
+    for a in "${raw_args[@]}"; do DESK_ARGS+=("$(printf '%b' "$a")"); done
     desk_start_program
     desk_wait_settled
     desk_shot "window-${name//[^a-z]/_}"

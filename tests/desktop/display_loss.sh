@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The X server going away while the figure dances at 20 ms ends the program within 2 s, by
-# itself: it neither hangs nor lingers. It cannot close its window in order any more, so an
-# exit status other than 0 is right; a crash is not.
+# itself: it neither hangs nor lingers. It cannot close its window in order any more, so it ends
+# with exit status 1, not by a crash, and the last line on standard error is its own, after
+# whatever the platform said.
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
 desk_start_screen
@@ -24,4 +25,8 @@ note "ended ${DESK_EXIT_MS} ms after the X server was killed, with exit status $
 [ "$DESK_RC" != hang ] || fail "the program still ran 2 s after the X server went"
 # 128 + a signal's number: ended by a signal (a crash, an abort), not by itself.
 [ "$DESK_RC" -lt 128 ] || fail "the program was ended by signal $((DESK_RC - 128))"
+[ "$DESK_RC" = 1 ] || fail "the program ended with exit status $DESK_RC, not 1"
+last=$(tail -n 1 "$DESK_ARTEFACTS/stderr.log")
+[ "$last" = "quoltera: the connection to the display server broke; the window is gone" ] ||
+    fail "the last line on stderr is not the program's own: \"$last\""
 note "PASS"

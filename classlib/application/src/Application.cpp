@@ -3,8 +3,15 @@
 #include "ControlClasses.h"
 #include "EndSignals.h"
 #include "Form.h"
+#include "TerminalText.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,14 +24,51 @@
 namespace {
 TApplication theApplication;
 
+// The platforms Qt can start here: the names its platform plugins declare, read from their
+// metadata without loading them.
+QStringList AvailablePlatforms() {
+    QStringList names;
+    const QDir folder(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1String("/platforms"));
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files, QDir::Name)) {
+        if (!QLibrary::isLibrary(file.filePath())) {
+            continue;
+        }
+        const QJsonObject metadata =
+            QPluginLoader(file.filePath()).metaData().value(QLatin1String("MetaData")).toObject();
+        for (const QJsonValue& name : metadata.value(QLatin1String("Keys")).toArray()) {
+            names << name.toString();
+        }
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+// Why no platform started, in one line. A platform asked for by name (a list of names, even) is
+// what failed, whatever display the environment names, and the names that would do are few.
+std::string NoPlatformLine() {
+    const QByteArray requested = qgetenv("QT_QPA_PLATFORM");
+    if (requested.isEmpty()) {
+        return "no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY leads to a "
+               "running display server that accepts the connection; set one of them to one that "
+               "does";
+    }
+    const QStringList available = AvailablePlatforms();
+    return "QT_QPA_PLATFORM is " + QuotedForTerminal(requested.toStdString()) +
+           ", and no platform it names could start; the platforms available are " +
+           (available.isEmpty() ? std::string("none") : available.join(", ").toStdString()) +
+           ": set it to one of them that reaches a running display server (xcb through DISPLAY, "
+           "wayland through WAYLAND_DISPLAY), or unset it to let Qt choose";
+}
+
 // Starts the platform. A platform that cannot start (there is no display server it can reach, or
 // the one it reaches refuses it) is Qt's fatal message: it aborts the process, leaving a core,
 // with the advice to reinstall the program, after warnings that say what it tried. So while the
 // platform starts its messages are held back: if it starts they are passed on as they came, in
 // order; if it cannot, they are dropped and the process ends at once with exit code 1 and one
-// line that says what to set, as it ends with 1 when a display goes away later. An X server's
-// reason for refusing the connection is printed by the X library itself, past Qt, and stays: it
-// says why, which the line cannot.
+// line that says what to set, as it ends with 1 when a display goes away later. What other
+// libraries print past Qt stays (an X server's reason for refusing the connection, printed by the
+// X library, says why, which the line cannot); the line comes last.
 void StartPlatform(int& Argc, char** Argv) {
     struct THeldMessage {
         QtMsgType type;
@@ -38,11 +82,9 @@ void StartPlatform(int& Argc, char** Argv) {
     const QtMessageHandler passOn = qInstallMessageHandler(
         [](QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
             if (Type == QtFatalMsg) {
-                std::fprintf(stderr,
-                             "%s: no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY "
-                             "leads to a running display server that accepts the connection; set "
-                             "one of them to one that does\n",
-                             program_invocation_short_name);
+                std::fflush(nullptr);
+                std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                             NoPlatformLine().c_str());
                 std::fflush(nullptr);
                 // Nothing of ours exists yet to be ended in order, and the platform is half made.
                 _exit(EXIT_FAILURE);
@@ -162,7 +204,12 @@ void TApplication::EndAtExit() {
         // Someone called exit() while the event loop still ran: the platform does that when the
         // display goes away. The platform's own state is already being torn down by then, so
         // neither the forms nor the platform can be taken down in order, and a timer's worker
-        // may still run. End at once, as a failure: there is nothing of ours to save.
+        // may still run. End at once, as a failure: there is nothing of ours to save. The
+        // platform's own words come first; the program's, last, say what ended it.
+        std::fflush(nullptr);
+        std::fprintf(stderr, "%s: the connection to the display server broke; the window is gone\n",
+                     program_invocation_short_name);
+        std::fflush(nullptr);
         _exit(EXIT_FAILURE);
     }
     theApplication.Finalize();
