@@ -26,9 +26,10 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the platform and takes over the signals that ask the process to end and the end
-    // of the process itself, unless a test has already started the platform. When no display can
-    // be opened it says so in one line on standard error and ends the process with exit code 1.
+    // Starts the platform, with its own words in the person's language (the forms stay laid out
+    // left to right), and takes over the signals that ask the process to end and the end of the
+    // process itself, unless a test has already started the platform. When no display can be
+    // opened it says so in one line on standard error and ends the process with exit code 1.
     void Initialize();
 
     // The classes a form's layout may name: the class library's own from the start; a program

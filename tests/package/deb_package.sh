@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# CPack builds a .deb whose dependencies name what the program needs at run time, the shared-library
-# scan's and the two it cannot see; its files are the installed tree; lintian finds no error or
-# warning in it, and nothing about hardening or stripping among its notes; the project's version
-# is the one its control data, its metadata, its changelog, its manual page and its program's
-# --version show; unpacked into a scratch root, its program opens its window on a private X
-# screen, dances and closes with exit code 0.
+# CPack builds a .deb whose dependencies name what the program needs at run time, the
+# shared-library scan's and the two it cannot see, and which recommends Qt's translations; its
+# files are the installed tree; lintian finds no error or warning in it, and nothing about
+# hardening or stripping among its notes; the project's version is the one its control data, its
+# metadata, its changelog, its manual page and its program's --version show; unpacked into a
+# scratch root, its program opens its window on a private X screen, dances and closes with exit
+# code 0.
 #   deb_package.sh BUILD_DIR SCRATCH_DIR VERSION
 BUILD=${1:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR VERSION}
 SCRATCH=${2:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR VERSION}
@@ -39,6 +40,8 @@ for name in $names; do
     dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' ||
         fail "the dependency $name is no package installed here"
 done
+# Qt's translations, which the program loads when they are there.
+[ "$(field Recommends)" = qt6-translations-l10n ] || fail "the package recommends \"$(field Recommends)\", not qt6-translations-l10n"
 
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' | sort)
 expected="usr/bin/quoltera

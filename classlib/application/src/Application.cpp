@@ -12,6 +12,7 @@
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QTranslator>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,20 @@ void StartPlatform(int& Argc, char** Argv) {
         passOn(message.type, context, message.text);
     }
 }
+// Qt's own words (a field's context menu, say) in the person's language, as every other Qt
+// program on the desktop shows them. The words of the program itself are its own business. A
+// form's layout places its controls from the left edge, so a language written from right to left
+// must not mirror the forms: their direction stays left to right whatever the translation asks.
+void TranslatePlatform() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
 } // namespace
 
 TApplication* const Application = &theApplication;
@@ -130,6 +145,7 @@ void TApplication::Initialize() {
     static int argc = 1;
     static char* argv[] = {program_invocation_name, nullptr};
     StartPlatform(argc, argv);
+    TranslatePlatform();
     ownsPlatform_ = true;
     guiThread_ = std::this_thread::get_id();
     // The program's launcher is named after it. Under Wayland this name is the application id
