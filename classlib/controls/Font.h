@@ -4,23 +4,11 @@
 // height in pixels. Every change is reported through OnChange, which the control or form that
 // owns the font uses to redraw with it at once.
 
+#include "Color.h"
 #include "Component.h"
 
 #include <cstdint>
 #include <string>
-
-// An RGB colour as 0x00BBGGRR, or one of the platform's system colours: clSystemColor with the
-// colour's number in the low byte, which the platform maps to its palette when drawing.
-using TColor = std::int32_t;
-inline constexpr std::uint32_t clSystemColor = 0x80000000u;
-inline constexpr std::uint32_t COLOR_WINDOW = 5;
-inline constexpr std::uint32_t COLOR_WINDOWTEXT = 8;
-inline constexpr std::uint32_t COLOR_BTNFACE = 15;
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clWindowText = static_cast<TColor>(clSystemColor | COLOR_WINDOWTEXT);
-inline constexpr TColor clWindow = static_cast<TColor>(clSystemColor | COLOR_WINDOW);
-inline constexpr TColor clBtnFace = static_cast<TColor>(clSystemColor | COLOR_BTNFACE);
 
 using TFontCharset = std::uint8_t;
 inline constexpr TFontCharset ANSI_CHARSET = 0;

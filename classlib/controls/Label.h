@@ -41,7 +41,15 @@ public:
     std::string AccessibleName() const;
     void SetAccessibleName(const std::string& AName);
 
-    // A left click on the label: the button pressed and released over it.
+    // What a screen reader says a click on the label does. While the label has an OnClick
+    // handler, screen readers and switch devices are offered a press of the label, which does
+    // what a click does; this is the press's description (empty: the platform's general word).
+    // Nothing changes on screen.
+    std::string AccessibleClickDescription() const;
+    void SetAccessibleClickDescription(const std::string& ADescription);
+
+    // A left click on the label (the button pressed and released over it), or a screen reader's
+    // press of it.
     TNotifyEvent OnClick;
 
 protected:

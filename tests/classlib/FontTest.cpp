@@ -2,9 +2,11 @@
 #include "Form.h"
 #include "Label.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPalette>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -100,6 +102,63 @@ TEST_F(FontOnScreen, ControlFollowsItsFormsFontUntilItGetsOneOfItsOwn) {
     label->SetParentFont(true);
     EXPECT_EQ(label->Font().Height(), -11);
     EXPECT_EQ(widget.font().pixelSize(), 11);
+}
+
+// ---- colours -----------------------------------------------------------------------------
+
+struct ContrastCase {
+    const char* name;
+    TColor a, b;
+    double ratio;
+};
+
+class Contrast : public testing::TestWithParam<ContrastCase> {};
+
+TEST_P(Contrast, RatioAsTheAccessibilityGuidelinesGiveIt) {
+    const ContrastCase& row = GetParam();
+    EXPECT_NEAR(ContrastRatio(row.a, row.b), row.ratio, 0.01);
+    EXPECT_NEAR(ContrastRatio(row.b, row.a), row.ratio, 0.01) << "either way round";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, Contrast,
+    testing::Values(ContrastCase{"BlackOnWhite", clBlack, clWhite, 21.0},
+                    ContrastCase{"Alike", RGBColor(0x35, 0x35, 0x35), RGBColor(0x35, 0x35, 0x35),
+                                 1.0},
+                    // The darkest grey that reads as text on white, and the faintest for large
+                    // text, by the guidelines' own examples.
+                    ContrastCase{"TextGreyOnWhite", RGBColor(0x76, 0x76, 0x76), clWhite, 4.54},
+                    ContrastCase{"LargeTextGreyOnWhite", RGBColor(0x94, 0x94, 0x94), clWhite, 3.03},
+                    // Green weighs most in luminance, blue least.
+                    ContrastCase{"GreenOnBlack", RGBColor(0, 0xFF, 0), clBlack, 15.3},
+                    ContrastCase{"BlueOnBlack", RGBColor(0, 0, 0xFF), clBlack, 2.44}),
+    [](const testing::TestParamInfo<ContrastCase>& Info) { return Info.param.name; });
+
+TEST(Colours, Blend_RunsFromOneColourToTheOtherChannelByChannel) {
+    const TColor from = RGBColor(0x10, 0x80, 0xF0);
+    const TColor to = RGBColor(0xF0, 0x80, 0x10);
+    EXPECT_EQ(BlendColors(from, to, 0), from);
+    EXPECT_EQ(BlendColors(from, to, 1), to);
+    EXPECT_EQ(BlendColors(from, to, 0.5), RGBColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(BlendColors(from, to, 0.25), RGBColor(0x48, 0x80, 0xB8));
+    EXPECT_EQ(BlendColors(from, to, -1), from) << "held within the two";
+    EXPECT_EQ(BlendColors(from, to, 2), to) << "held within the two";
+}
+
+TEST(Colours, SystemColours_AsThePaletteHasThemNow) {
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE1, 0xE2));
+    dark.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3B));
+    dark.setColor(QPalette::Base, QColor(0x1B, 0x1E, 0x20));
+    QApplication::setPalette(dark);
+    EXPECT_EQ(ColorToRGB(clWindowText), RGBColor(0xE0, 0xE1, 0xE2));
+    EXPECT_EQ(ColorToRGB(clBtnFace), RGBColor(0x31, 0x36, 0x3B));
+    EXPECT_EQ(ColorToRGB(clWindow), RGBColor(0x1B, 0x1E, 0x20));
+    EXPECT_EQ(ColorToRGB(RGBColor(1, 2, 3)), RGBColor(1, 2, 3)) << "an RGB colour as it is";
+    QApplication::setPalette(before);
+    const QColor text = before.color(QPalette::WindowText);
+    EXPECT_EQ(ColorToRGB(clWindowText), RGBColor(text.red(), text.green(), text.blue()));
 }
 
 } // namespace

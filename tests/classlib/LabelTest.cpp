@@ -7,6 +7,7 @@
 #include "SpinEdit.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -126,6 +127,11 @@ TEST_F(LabelOnForm, FocusControl_NamesTheControlForScreenReadersAndIsForgottenWi
     const auto labelledBy = field->relations(QAccessible::Label);
     ASSERT_EQ(labelledBy.size(), 1);
     EXPECT_EQ(labelledBy.front().first->object(), &Widget());
+    QAccessibleInterface* caption = QAccessible::queryAccessibleInterface(&Widget());
+    ASSERT_NE(caption, nullptr);
+    const auto labels = caption->relations(QAccessible::Labelled);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), WidgetOf(*edit));
 
     edit->Free();
     EXPECT_EQ(label->FocusControl(), nullptr);
@@ -224,6 +230,40 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   2}),
     [](const testing::TestParamInfo<ClickCase>& Info) { return Info.param.name; });
+
+// A screen reader's or a switch device's press: offered while a click does something, it does
+// what a click does, described in the label's words; the label stays the static text it was.
+TEST_F(LabelOnForm, AccessiblePress_OfferedWhileAClickDoesSomething_RaisesOnClick) {
+    label->SetCaption("abc");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Widget());
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QString press = QAccessibleActionInterface::pressAction();
+    EXPECT_FALSE(actions->actionNames().contains(press)) << "no OnClick, nothing to press";
+
+    int clicks = 0;
+    label->OnClick = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, label);
+        ++clicks;
+    };
+    EXPECT_EQ(actions->actionNames(), QStringList{press});
+    EXPECT_FALSE(actions->localizedActionDescription(press).isEmpty())
+        << "the platform's word until the label has its own";
+    label->SetAccessibleClickDescription("Stop the music");
+    EXPECT_EQ(label->AccessibleClickDescription(), "Stop the music");
+    EXPECT_EQ(actions->localizedActionDescription(press), QString("Stop the music"));
+    actions->doAction(press);
+    EXPECT_EQ(clicks, 1);
+
+    Widget().setEnabled(false);
+    EXPECT_FALSE(actions->actionNames().contains(press));
+    actions->doAction(press);
+    EXPECT_EQ(clicks, 1) << "a disabled label takes no press";
+
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString("abc"));
+}
 
 // The tooltip the platform shows where the pointer rests over the label, or "" for none.
 QString TooltipShownOver(QWidget& Widget) {

@@ -19,8 +19,10 @@ QString DisplayText(const std::string& Caption) {
     return text;
 }
 
-std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner, std::function<void()> Clicked) {
-    auto label = std::make_unique<TLabelWidget>(ParentWidgetFor(Owner), std::move(Clicked));
+std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner, std::function<void()> Clicked,
+                                            std::function<bool()> Clickable) {
+    auto label = std::make_unique<TLabelWidget>(ParentWidgetFor(Owner), std::move(Clicked),
+                                                std::move(Clickable));
     // Plain text always: a caption such as "<b>" means those three characters, not markup.
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -32,13 +34,16 @@ std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner, std::function<voi
 
 constexpr std::size_t MeasuredLimit = 64;
 
-QLabel& LabelWidget(const TLabel& Label) {
-    return static_cast<QLabel&>(*WidgetOf(Label));
+TLabelWidget& LabelWidget(const TLabel& Label) {
+    return static_cast<TLabelWidget&>(*WidgetOf(Label));
 }
 
 } // namespace
 
-TLabel::TLabel(TOwner AOwner) : TControl(AOwner, MakeLabelImpl(AOwner, [this] { Click(); })) {
+TLabel::TLabel(TOwner AOwner)
+    : TControl(AOwner, MakeLabelImpl(
+                           AOwner, [this] { Click(); },
+                           [this] { return OnClick && !Loading() && !Destroying(); })) {
     AdjustBounds();
 }
 
@@ -106,6 +111,14 @@ void TLabel::SetAccessibleName(const std::string& AName) {
     LabelWidget(*this).setAccessibleName(QString::fromStdString(AName));
 }
 
+std::string TLabel::AccessibleClickDescription() const {
+    return LabelWidget(*this).PressDescription().toStdString();
+}
+
+void TLabel::SetAccessibleClickDescription(const std::string& ADescription) {
+    LabelWidget(*this).SetPressDescription(QString::fromStdString(ADescription));
+}
+
 void TLabel::FontChanged() {
     measured_.clear();
     if (autoSize_) {
@@ -148,5 +161,6 @@ void RegisterLabel(TClassRegistry& Classes) {
              }},
             {"AccessibleDescription", StringProperty(&TLabel::SetAccessibleDescription)},
             {"AccessibleName", StringProperty(&TLabel::SetAccessibleName)},
+            {"AccessibleClickDescription", StringProperty(&TLabel::SetAccessibleClickDescription)},
         }});
 }

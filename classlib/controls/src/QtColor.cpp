@@ -22,3 +22,8 @@ QColor ToQColor(TColor Color) {
     return QColor(static_cast<int>(bits & 0xFFu), static_cast<int>((bits >> 8) & 0xFFu),
                   static_cast<int>((bits >> 16) & 0xFFu));
 }
+
+TColor ColorToRGB(TColor Color) {
+    const QColor color = ToQColor(Color);
+    return RGBColor(color.red(), color.green(), color.blue());
+}

@@ -3,7 +3,7 @@
 // The class library's colours as Qt's: an RGB value as it is, a system colour as the
 // platform's palette has it now.
 
-#include "Font.h"
+#include "Color.h"
 
 #include <QColor>
 
