@@ -1,10 +1,38 @@
 #include "quoltera.h"
 
+#include "Color.h"
 #include "Dance.h"
 
 #include <cstdint>
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// How the paused figure says so, in place of what the layout gives it for dancing.
+constexpr const char* PausedHint = "Click, or press Pause or Ctrl+P, to resume the dance";
+constexpr const char* PausedDescription =
+    "dancing figure, paused; click, or press Pause or Ctrl+P, to resume the dance";
+constexpr const char* PausedClickDescription = "Resume the dance";
+
+} // namespace
+
+TColor PausedColor(TColor Text, TColor Window) {
+    // Faded from the text's colour toward the window's in small steps, as far as the contrast
+    // against the window stays at the least that text needs. The steps are fine enough to land
+    // within a few hundredths of it.
+    constexpr double Contrast = 4.5;
+    constexpr int Steps = 256;
+    TColor faded = Text;
+    for (int step = 1; step <= Steps; ++step) {
+        const TColor next = BlendColors(Text, Window, static_cast<double>(step) / Steps);
+        if (ContrastRatio(next, Window) < Contrast) {
+            break;
+        }
+        faded = next;
+    }
+    return faded;
+}
 
 TForm1::TForm1(TOwner AOwner) : TForm(AOwner, "TForm1", ":/ui/quoltera.layout") {
     Field("Label1", Label1);
@@ -65,6 +93,11 @@ void TForm1::FormKeyDown(TObject* /*Sender*/, TKey& Key, TShiftState Shift) {
     if (Key == VK_PAUSE || (Key == 'P' && Shift == ssCtrl)) {
         TogglePause();
         Key = 0;
+    } else if ((Key == 'Q' || Key == 'W') && Shift == ssCtrl) {
+        // The keys that close a window in every desktop program, the same way as its close
+        // button: the program ends in order, with exit code 0.
+        Key = 0;
+        Close();
     }
 }
 
@@ -74,11 +107,20 @@ void TForm1::TogglePause() {
     // the frame on screen stays and a paused window costs nothing. On again, the next frame comes
     // one full delay from now, at the delay the field holds, typed meanwhile or not.
     ThreadedTimer1->SetEnabled(!paused_);
-    // Screen readers hear of it once, through the figure's description; its name stays.
+    // Paused, the figure looks it: faded, in its place and size, still readable; its tooltip, its
+    // description and its press say what a click does now. Screen readers hear of it once,
+    // through the description; the name stays.
     if (paused_) {
-        dancingDescription_ = Label1->AccessibleDescription();
-        Label1->SetAccessibleDescription(dancingDescription_ + ", paused");
+        dancing_ = {Label1->Font().Color(), Label1->Hint(), Label1->AccessibleDescription(),
+                    Label1->AccessibleClickDescription()};
+        Label1->Font().SetColor(PausedColor(ColorToRGB(dancing_.color), ColorToRGB(Color())));
+        Label1->SetHint(PausedHint);
+        Label1->SetAccessibleDescription(PausedDescription);
+        Label1->SetAccessibleClickDescription(PausedClickDescription);
     } else {
-        Label1->SetAccessibleDescription(dancingDescription_);
+        Label1->Font().SetColor(dancing_.color);
+        Label1->SetHint(dancing_.hint);
+        Label1->SetAccessibleDescription(dancing_.description);
+        Label1->SetAccessibleClickDescription(dancing_.clickDescription);
     }
 }

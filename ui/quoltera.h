@@ -2,8 +2,10 @@
 
 // The program's one window: the dancing figure, the field that sets the pause between frames,
 // the timer that drives the dance and the resizer that scales the layout with the window. A
-// click on the figure, the Pause key or Ctrl+P pauses the dance and resumes it.
+// click on the figure (or a screen reader's press of it), the Pause key or Ctrl+P pauses the
+// dance and resumes it; paused, the figure is drawn faded. Ctrl+Q and Ctrl+W close the window.
 
+#include "Color.h"
 #include "Form.h"
 #include "FormResizer.h"
 #include "Keys.h"
@@ -37,7 +39,16 @@ private:
     void TogglePause();
 
     bool paused_ = false;
-    std::string dancingDescription_; // the figure's description while it dances
+    // The figure's look and words while it dances, from the layout, given back on resuming.
+    struct TLook {
+        TColor color = clWindowText;
+        std::string hint, description, clickDescription;
+    } dancing_;
 };
 
 extern TForm1* Form1;
+
+// The paused figure's colour, for text of colour Text on a window of colour Window (both RGB):
+// the text's colour faded toward the window's as far as a contrast of 4.5:1 against it allows,
+// or the text's own where that contrast is already less.
+TColor PausedColor(TColor Text, TColor Window);

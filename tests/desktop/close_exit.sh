@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Closing the window through the window manager ends the process within a second, with exit code 0
 # and nothing at all on stderr: right after the window appears, while it dances at the starting
-# delay, and while it dances at the shortest delay (ticks then cross the close most often).
+# delay, and while it dances at the shortest delay (ticks then cross the close most often). Ctrl+Q
+# and Ctrl+W, pressed as a person presses them with the keyboard focus in the delay field, end it
+# the same way, dancing or paused.
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
 desk_start_screen
@@ -9,10 +11,12 @@ desk_start_screen
 # up to a second by itself.
 if [ -n "${DESK_SANITIZER:-}" ]; then readonly LIMIT_MS=3000; else readonly LIMIT_MS=1000; fi
 
-# close_case NAME DELAY CHANGES: starts the program, types DELAY (none: keep the start's), lets the
-# figure change CHANGES times, closes the window and checks how the process ended.
+# close_case NAME DELAY CHANGES [HOW]: starts the program, types DELAY (none: keep the start's), lets
+# the figure change CHANGES times, closes the window (HOW: wm, the window manager's close, the
+# default; or keys for xdotool, such as ctrl+q; pause+KEYS pauses first) and checks how the
+# process ended.
 close_case() {
-    local name=$1 delay=$2 changes=$3 start rc seen
+    local name=$1 delay=$2 changes=$3 how=${4:-wm} start rc seen
     desk_start_program
     [ "$delay" = none ] || desk_type_delay "$delay"
     if [ "$changes" != 0 ]; then
@@ -20,10 +24,19 @@ close_case() {
         read -r seen _ < <(desk_pace "$DESK_ARTEFACTS/samples-$name.txt")
         [ "$seen" -ge "$changes" ] || fail "$name: the figure changed only $seen times before the close"
     fi
+    if [[ $how == pause+* ]]; then
+        xdotool key --clearmodifiers Pause || fail "$name: xdotool could not press Pause"
+        how=${how#pause+}
+    fi
     desk_shot "$name"
+    [ "$how" = wm ] || desk_wait_until 5000 desk_focused || fail "$name: the window does not have the keyboard focus"
     now_ms
     start=$NOW
-    wmctrl -i -c "$WIN" || fail "$name: wmctrl could not ask the window manager to close the window"
+    if [ "$how" = wm ]; then
+        wmctrl -i -c "$WIN" || fail "$name: wmctrl could not ask the window manager to close the window"
+    else
+        xdotool key --clearmodifiers "$how" || fail "$name: xdotool could not press $how"
+    fi
     while desk_alive "$DESK_APP_PID"; do
         now_ms
         [ $((NOW - start)) -lt "$LIMIT_MS" ] || fail "$name: the process still runs $LIMIT_MS ms after the window was closed"
@@ -46,4 +59,8 @@ close_case dancing-200ms none 3
 for round in 1 2 3; do
     close_case dancing-20ms-$round 20 20
 done
+close_case ctrl-q-at-once none 0 ctrl+q
+close_case ctrl-q-dancing-20ms 20 20 ctrl+q
+close_case ctrl-w-dancing-20ms 20 20 ctrl+w
+close_case ctrl-w-paused 20 20 pause+ctrl+w
 note "PASS"

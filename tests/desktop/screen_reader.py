@@ -8,6 +8,8 @@
     screen_reader.py settext PID TEXT  sets the spin button's text through its editable text
     screen_reader.py hear PID COMMAND...  runs COMMAND and prints the values the spin button
                                        announces in the two seconds after it, one a line
+    screen_reader.py actions PID       prints the figure's actions, "NAME<TAB>DESCRIPTION" a line
+    screen_reader.py press PID         does the figure's action "Press", as a switch device does
     screen_reader.py listen PID SECONDS COMMAND...
                                        listens for SECONDS, then runs COMMAND and listens two
                                        seconds more; prints "names N", the name changes the
@@ -15,7 +17,8 @@
                                        rest of the application, and "descriptions [...]", the
                                        figure's descriptions it announced after COMMAND
 Exits 1 when no application of that process is on the bus, 2 when it has no spin button, 3
-when it has no figure (a label named "Dancing figure")."""
+when it has no figure (a label named "Dancing figure"), 4 when the figure offers no press or the
+press fails."""
 
 import subprocess
 import sys
@@ -146,6 +149,15 @@ def main():
         field.queryEditableText().setTextContents(sys.argv[3])
     elif verb == "hear":
         hear(application, sys.argv[3:])
+    elif verb == "actions":
+        action = figure(application).queryAction()
+        print("\n".join(f"{action.getName(i)}\t{action.getDescription(i)}"
+                        for i in range(action.nActions)))
+    elif verb == "press":
+        action = figure(application).queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names or not action.doAction(names.index("Press")):
+            return 4
     elif verb == "listen":
         listen(application, float(sys.argv[3]), sys.argv[4:])
     return 0

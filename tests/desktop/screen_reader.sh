@@ -5,7 +5,7 @@
 # over the field makes it 210; it hears the Up key's step to 220 announced; setting the value to
 # 500 through AT-SPI shows 500 and slows the dance to 500 ms a frame. At 20 ms the figure, named
 # "Dancing figure", sends no name change in 6 s while it dances; the Pause key is announced once,
-# as its description "dancing figure, paused", and resuming once. Written through AT-SPI, 1e12
+# as its description that says it is paused and how to resume, and resuming once. Written through AT-SPI, 1e12
 # shows 5000, -1e12 shows 20 and the text "abc" is refused.
 #   dbus-run-session -- screen_reader.sh PROGRAM ARTEFACTS_DIR
 source "$(dirname "$0")/lib.sh" "$@"
@@ -27,9 +27,9 @@ expect() {
         fail "the screen reader finds no $1"
 }
 expect "frame named \"$DESK_TITLE\"" "\$1 == \"frame\" && \$2 == \"'$DESK_TITLE'\""
-expect "figure described as a dancing figure" "\$1 == \"label\" && \$3 == \"'dancing figure'\""
-expect "figure named \"Dancing figure\" and described as a dancing figure" \
-    "\$1 == \"label\" && \$2 == \"'Dancing figure'\" && \$3 == \"'dancing figure'\""
+readonly DANCING="dancing figure; click, or press Pause or Ctrl+P, to pause the dance" PAUSED="dancing figure, paused; click, or press Pause or Ctrl+P, to resume the dance"
+expect "figure named \"Dancing figure\", described as a dancing figure and how to pause it" \
+    "\$1 == \"label\" && \$2 == \"'Dancing figure'\" && \$3 == \"'$DANCING'\""
 expect "spin button named \"Delay (ms):\" showing 200, value 200, from 20 to 5000 in steps of 10" \
     "\$1 == \"spin button\" && \$2 == \"'Delay (ms):'\" && \$4 == \"200 20 5000 10\" && \$5 == \"'200'\""
 expect "spin button labelled by its caption" "\$1 == \"spin button\" && \$6 == \"['Delay (ms):']\""
@@ -76,15 +76,15 @@ read -r changes median shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-20.tx
 note "meanwhile at 20 ms: $changes changes of the figure seen, median interval $median ms (sampling gap up to $gap ms)"
 [ "$changes" -ge 20 ] || fail "the figure changed only $changes times in 5.5 s at 20 ms: it did not dance while the listener listened"
 grep -qx 'names 0' "$DESK_ARTEFACTS/listened.txt" || fail "the figure sent name changes while it danced: $(cat "$DESK_ARTEFACTS/listened.txt")"
-grep -qx "descriptions \['dancing figure, paused'\]" "$DESK_ARTEFACTS/listened.txt" ||
-    fail "pausing was not announced once as 'dancing figure, paused': $(cat "$DESK_ARTEFACTS/listened.txt")"
+grep -qxF "descriptions ['$PAUSED']" "$DESK_ARTEFACTS/listened.txt" ||
+    fail "pausing was not announced once as '$PAUSED': $(cat "$DESK_ARTEFACTS/listened.txt")"
 reader read "$DESK_APP_PID" >"$DESK_ARTEFACTS/tree-paused.txt"
-awk -F'\t' '$1 == "label" && $2 == "'\''Dancing figure'\''" && $3 == "'\''dancing figure, paused'\''" { ok = 1 } END { exit !ok }' \
+awk -F'\t' -v d="'$PAUSED'" '$1 == "label" && $2 == "'\''Dancing figure'\''" && $3 == d { ok = 1 } END { exit !ok }' \
     "$DESK_ARTEFACTS/tree-paused.txt" || fail "the paused figure is not found by its name and description: $(grep label "$DESK_ARTEFACTS/tree-paused.txt")"
 desk_shot paused
 heard=$(reader listen "$DESK_APP_PID" 0.5 xdotool key --clearmodifiers Pause) || fail "listening failed"
 note "heard at the Pause key again: $(echo $heard)"
-grep -qx "descriptions \['dancing figure'\]" <<<"$heard" || fail "resuming was not announced once as 'dancing figure': $heard"
+grep -qxF "descriptions ['$DANCING']" <<<"$heard" || fail "resuming was not announced once as '$DANCING': $heard"
 
 # Values and text written as a screen reader writes them land where the field's rules say.
 for written in 1e12:5000 -1e12:20 inf:5000 -inf:20; do

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Beep.h"
+#include "Color.h"
 #include "ComponentClasses.h"
 #include "ControlImpl.h"
 #include "Dance.h"
@@ -9,10 +10,15 @@
 #include "quoltera.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
+#include <QImage>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +27,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// What the layout gives the figure to say while it dances.
+constexpr const char* DancingDescription =
+    "dancing figure; click, or press Pause or Ctrl+P, to pause the dance";
 
 // The real window from its real layout, with every tick's picture recorded as it is shown.
 class MainWindow : public testing::Test {
@@ -110,7 +120,7 @@ TEST_F(MainWindow, ScreenReader_ReadsTheWindowTheFigureAndTheDelayField) {
 
     QAccessibleInterface* figure = QAccessible::queryAccessibleInterface(WidgetOf(*Form1->Label1));
     ASSERT_NE(figure, nullptr);
-    EXPECT_EQ(figure->text(QAccessible::Description), QString("dancing figure"));
+    EXPECT_EQ(figure->text(QAccessible::Description), QString(DancingDescription));
 
     QAccessibleInterface* field =
         QAccessible::queryAccessibleInterface(WidgetOf(*Form1->SpinEdit1));
@@ -237,12 +247,13 @@ protected:
             QAccessible::queryAccessibleInterface(WidgetOf(*Form1->Label1));
         return figure ? figure->text(QAccessible::Description).toStdString() : "";
     }
+    static std::string Tooltip() { return WidgetOf(*Form1->Label1)->toolTip().toStdString(); }
 
     int beeps = 0;
     std::function<void()> previousBeep;
 };
 
-enum class TPauseInput { ClickOnTheFigure, PauseKey, CtrlP };
+enum class TPauseInput { ClickOnTheFigure, PauseKey, CtrlP, ScreenReaderPress };
 
 class MainWindowPause : public MainWindowFocused, public testing::WithParamInterface<TPauseInput> {
 protected:
@@ -257,6 +268,14 @@ protected:
         case TPauseInput::CtrlP:
             Press(Qt::Key_P, Qt::ControlModifier);
             break;
+        case TPauseInput::ScreenReaderPress: {
+            QAccessibleInterface* figure =
+                QAccessible::queryAccessibleInterface(WidgetOf(*Form1->Label1));
+            ASSERT_NE(figure, nullptr);
+            ASSERT_NE(figure->actionInterface(), nullptr);
+            figure->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            break;
+        }
         }
     }
 };
@@ -272,7 +291,9 @@ TEST_P(MainWindowPause, Paused_HoldsTheFrameWithTheTimerOffAndResumesOneFullDela
     const std::size_t held = shown.size();
     const std::string frame = Form1->Label1->Caption();
     EXPECT_EQ(Form1->SpinEdit1->Text(), "20");
-    EXPECT_EQ(Description(), "dancing figure, paused");
+    EXPECT_EQ(Description(),
+              "dancing figure, paused; click, or press Pause or Ctrl+P, to resume the dance");
+    EXPECT_EQ(Tooltip(), "Click, or press Pause or Ctrl+P, to resume the dance");
     // Fifteen delays and more, and the frame stays.
     EXPECT_FALSE(WaitForTicks(held + 1, 300ms));
     EXPECT_EQ(Form1->Label1->Caption(), frame);
@@ -288,7 +309,8 @@ TEST_P(MainWindowPause, Paused_HoldsTheFrameWithTheTimerOffAndResumesOneFullDela
     Toggle();
     EXPECT_FALSE(Form1->Paused());
     EXPECT_TRUE(Form1->ThreadedTimer1->Enabled());
-    EXPECT_EQ(Description(), "dancing figure");
+    EXPECT_EQ(Description(), DancingDescription);
+    EXPECT_EQ(Tooltip(), "Click, or press Pause or Ctrl+P, to pause the dance");
     ASSERT_TRUE(WaitForTicks(held + 2, 3s));
     EXPECT_GE(shownAt[held] - resumed, 50ms) << "the next frame a full delay after resuming";
     EXPECT_GE(shownAt[held + 1] - shownAt[held], 50ms) << "at the delay typed while paused";
@@ -302,13 +324,14 @@ TEST_P(MainWindowPause, Paused_HoldsTheFrameWithTheTimerOffAndResumesOneFullDela
 }
 
 std::string PauseInputName(const testing::TestParamInfo<TPauseInput>& Info) {
-    static const char* const names[] = {"ClickOnTheFigure", "PauseKey", "CtrlP"};
+    static const char* const names[] = {"ClickOnTheFigure", "PauseKey", "CtrlP",
+                                        "ScreenReaderPress"};
     return names[static_cast<int>(Info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, MainWindowPause,
                          testing::Values(TPauseInput::ClickOnTheFigure, TPauseInput::PauseKey,
-                                         TPauseInput::CtrlP),
+                                         TPauseInput::CtrlP, TPauseInput::ScreenReaderPress),
                          PauseInputName);
 
 TEST_F(MainWindowFocused, SpaceInTheField_BeepsAndChangesNothing) {
@@ -317,12 +340,43 @@ TEST_F(MainWindowFocused, SpaceInTheField_BeepsAndChangesNothing) {
     EXPECT_EQ(Form1->SpinEdit1->Text(), "200");
     EXPECT_FALSE(Form1->Paused());
     EXPECT_TRUE(Form1->ThreadedTimer1->Enabled());
-    // Other Ctrl combinations and letters keep the field's rules too.
-    Press(Qt::Key_Q, Qt::ControlModifier);
+    // Other Ctrl combinations and letters keep the field's rules too; Ctrl+P with another
+    // modifier is not Ctrl+P.
+    Press(Qt::Key_E, Qt::ControlModifier);
+    Press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    Press(Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
     Press(Qt::Key_P);
-    EXPECT_EQ(beeps, 2) << "the letter refused, the Ctrl combination passed";
+    EXPECT_EQ(beeps, 2) << "the letter refused, the Ctrl combinations passed";
     EXPECT_EQ(Form1->SpinEdit1->Text(), "200");
     EXPECT_FALSE(Form1->Paused());
+    EXPECT_TRUE(Form1->Visible());
+}
+
+// Ctrl+Q and Ctrl+W close the window as its close button does, whether the field has the
+// keyboard focus or the window itself.
+TEST_F(MainWindowFocused, CtrlQAndCtrlW_CloseTheWindowWhereverTheFocusIs) {
+    QWidget* window = WidgetOf(*Form1);
+    for (const bool inTheField : {true, false}) {
+        for (const Qt::Key key : {Qt::Key_Q, Qt::Key_W}) {
+            SCOPED_TRACE(testing::Message() << (inTheField ? "field" : "window") << " "
+                                            << QKeySequence(key).toString().toStdString());
+            Form1->Show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            if (inTheField) {
+                Field().setFocus();
+            } else {
+                window->setFocus();
+            }
+            ASSERT_TRUE(WaitUntil([&] { return Field().hasFocus() == inTheField; }));
+            int closes = 0;
+            Form1->OnClose = [&](TObject*) { ++closes; };
+            Press(key, Qt::ControlModifier);
+            EXPECT_EQ(closes, 1);
+            EXPECT_FALSE(Form1->Visible());
+            EXPECT_EQ(beeps, 0);
+            EXPECT_EQ(Form1->SpinEdit1->Text(), "200");
+        }
+    }
 }
 
 TEST_F(MainWindowFocused, Figure_KeepsItsNameWhileItDancesAndTellsHowToPause) {
@@ -331,13 +385,164 @@ TEST_F(MainWindowFocused, Figure_KeepsItsNameWhileItDancesAndTellsHowToPause) {
     Form1->SpinEdit1->SetValue(20);
     ASSERT_TRUE(WaitForTicks(3));
     EXPECT_EQ(figure->text(QAccessible::Name), QString("Dancing figure"));
-    EXPECT_EQ(figure->text(QAccessible::Description), QString("dancing figure"));
+    EXPECT_EQ(figure->text(QAccessible::Description), QString(DancingDescription));
+    EXPECT_EQ(figure->role(), QAccessible::StaticText);
     // The tooltip names every way.
     const QString tip = WidgetOf(*Form1->Label1)->toolTip();
     for (const char* way : {"Click", "Pause", "Ctrl+P"}) {
         EXPECT_TRUE(tip.contains(way)) << way << " missing from " << tip.toStdString();
     }
+    // One press for screen readers and switch devices, which says what it does.
+    QAccessibleActionInterface* actions = figure->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QString press = QAccessibleActionInterface::pressAction();
+    EXPECT_EQ(actions->actionNames(), QStringList{press});
+    EXPECT_EQ(actions->localizedActionDescription(press), QString("Pause the dance"));
+    actions->doAction(press);
+    EXPECT_EQ(actions->localizedActionDescription(press), QString("Resume the dance"));
 }
+
+// ---- the paused look ---------------------------------------------------------------------
+
+// The label's picture: the colour behind the text (the commonest), and the colour of the ink
+// that stands out most from it.
+struct TPicture {
+    QRgb background = 0, ink = 0;
+    QImage image;
+
+    explicit TPicture(QImage Image) : image(std::move(Image)) {
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ++counts[image.pixel(x, y) & 0xFFFFFF];
+            }
+        }
+        background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                         return a.second < b.second;
+                     })->first;
+        double most = 0;
+        for (const auto& [colour, count] : counts) {
+            if (const double c = ContrastRatio(Color(colour), Color(background)); c > most) {
+                most = c;
+                ink = colour;
+            }
+        }
+    }
+    bool Holds(QRgb Colour) const {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    static TColor Color(QRgb Colour) {
+        return RGBColor(qRed(Colour), qGreen(Colour), qBlue(Colour));
+    }
+};
+
+// The window in the platform's own light palette, or in a dark one as a desktop's dark theme
+// gives it.
+class MainWindowLook : public MainWindowFocused, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        before = QApplication::palette();
+        if (GetParam()) {
+            QPalette dark = before;
+            dark.setColor(QPalette::Window, QColor(0x31, 0x36, 0x3B));
+            dark.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3B));
+            dark.setColor(QPalette::Base, QColor(0x1B, 0x1E, 0x20));
+            dark.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+            dark.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
+            dark.setColor(QPalette::ButtonText, QColor(0xFC, 0xFC, 0xFC));
+            QApplication::setPalette(dark);
+        }
+        MainWindowFocused::SetUp();
+    }
+    void TearDown() override {
+        MainWindowFocused::TearDown();
+        QApplication::setPalette(before);
+    }
+
+    static TPicture Figure() { return TPicture(WidgetOf(*Form1->Label1)->grab().toImage()); }
+
+    QPalette before;
+};
+
+TEST_P(MainWindowLook, Paused_FadedInPlaceAndReadable_ResumedInTheTextColour) {
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
+    TypeDelay("20");
+    ASSERT_TRUE(WaitForTicks(3));
+    TPicture dancing = Figure();
+    ASSERT_EQ(dancing.ink, text.rgb() & 0xFFFFFF) << "dancing, the figure is in the text colour";
+    const auto bounds = [] {
+        const TLabel& figure = *Form1->Label1;
+        return std::array{figure.Left(), figure.Top(), figure.Width(), figure.Height()};
+    };
+    const auto dancingBounds = bounds();
+
+    Press(Qt::Key_Pause);
+    ASSERT_TRUE(Form1->Paused());
+    QTest::qWait(100); // drawn
+    const TPicture paused = Figure();
+    EXPECT_EQ(paused.background, dancing.background) << "on the window, as before";
+    EXPECT_FALSE(paused.Holds(text.rgb())) << "not one pixel in the dancing colour";
+    const double contrast =
+        ContrastRatio(TPicture::Color(paused.ink), TPicture::Color(paused.background));
+    EXPECT_GE(contrast, 3.0) << "readable against the window";
+    EXPECT_GE(ContrastRatio(TPicture::Color(paused.ink), TPicture::Color(dancing.ink)), 1.5)
+        << "a step lighter or darker than dancing, which the eye sees";
+    EXPECT_EQ(bounds(), dancingBounds) << "in its place, at its size";
+    EXPECT_EQ(Form1->Label1->Left(), 24);
+    EXPECT_EQ(Form1->Label1->Top(), 8);
+
+    // It holds: the picture stays as it is.
+    QTest::qWait(200);
+    EXPECT_EQ(Figure().image, paused.image);
+
+    Press(Qt::Key_Pause);
+    const std::size_t resumedAt = shown.size();
+    ASSERT_TRUE(WaitForTicks(resumedAt + 2));
+    QTest::qWait(50);
+    EXPECT_EQ(Figure().ink, text.rgb() & 0xFFFFFF) << "resumed, in the text colour again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, MainWindowLook, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& Info) {
+                             return std::string(Info.param ? "Dark" : "Light");
+                         });
+
+struct TFadeCase {
+    const char* name;
+    TColor text, window;
+};
+
+class PausedColour : public testing::TestWithParam<TFadeCase> {};
+
+// The fade stops where the contrast against the window would drop below 4.5:1; text that
+// already has less keeps its colour.
+TEST_P(PausedColour, FadedToTheLeastContrastThatTextNeeds) {
+    const TFadeCase& row = GetParam();
+    const TColor paused = PausedColor(row.text, row.window);
+    const double before = ContrastRatio(row.text, row.window);
+    if (before < 4.5) {
+        EXPECT_EQ(paused, row.text);
+        return;
+    }
+    EXPECT_GE(ContrastRatio(paused, row.window), 4.5);
+    EXPECT_LT(ContrastRatio(paused, row.window), 4.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, PausedColour,
+    testing::Values(TFadeCase{"BlackOnLightGrey", clBlack, RGBColor(0xEF, 0xEF, 0xEF)},
+                    TFadeCase{"WhiteOnDarkGrey", RGBColor(0xFC, 0xFC, 0xFC),
+                              RGBColor(0x31, 0x36, 0x3B)},
+                    TFadeCase{"BlueOnWhite", RGBColor(0, 0, 0x80), clWhite},
+                    TFadeCase{"FaintGreyOnWhite", RGBColor(0x99, 0x99, 0x99), clWhite}),
+    [](const testing::TestParamInfo<TFadeCase>& Info) { return Info.param.name; });
 
 TEST(MainWindowClose, TickOnItsWayWhileTheWindowCloses_NeverReachesTheHandler) {
     RegisterComponentClasses(Application->Classes());
