@@ -3,7 +3,8 @@
 # shared-library scan's and the two it cannot see, and which recommends Qt's translations; its
 # files are the installed tree; lintian finds no error or warning in it, and nothing about
 # hardening or stripping among its notes; the project's version is the one its control data, its
-# metadata, its changelog, its manual page and its program's --version show; unpacked into a
+# metadata, its changelog, its manual page and its program's --version show, and its description,
+# its latest changelog entry and its metadata's latest release tell of pausing; unpacked into a
 # scratch root, its program opens its window on a private X screen, dances and closes with exit
 # code 0.
 #   deb_package.sh BUILD_DIR SCRATCH_DIR VERSION
@@ -70,7 +71,7 @@ dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack the package"
 
 # One version everywhere, the project's.
 versions="control data: $(field Version)
-metadata: $(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/org.example.quoltera.metainfo.xml")
+metadata: $(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/org.example.quoltera.metainfo.xml" | head -n 1)
 changelog: $(zcat "$root/usr/share/doc/quoltera/changelog.gz" | sed -n '1s/^quoltera (\([^)]*\)).*/\1/p')
 manual page: $(zcat "$root/usr/share/man/man1/quoltera.1.gz" | sed -n 's/^\.TH .* "quoltera \([^"]*\)".*/\1/p')
 --version: $(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/quoltera" --version 2>&1 | sed -n 's/^quoltera //p')"
@@ -78,11 +79,21 @@ note "versions: $(tr '\n' ';' <<<"$versions")"
 while read -r line; do
     [ "${line#*: }" = "$VERSION" ] || fail "the $line, not the project's $VERSION"
 done <<<"$versions"
-# The metadata's release and the changelog's latest entry are of the same day.
-released=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/org.example.quoltera.metainfo.xml")
+# The metadata's latest release and the changelog's latest entry are of the same day.
+released=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/org.example.quoltera.metainfo.xml" | head -n 1)
 entry_day=$(date -u -d "$(zcat "$root/usr/share/doc/quoltera/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n 1)" +%F) ||
     fail "the changelog's latest entry has no date"
 [ "$released" = "$entry_day" ] || fail "the metadata's release is of $released, the changelog's latest entry of $entry_day"
+
+# What the version brings, told where a user looks: pausing, in the package's description, the
+# changelog's latest entry and the metadata's latest release.
+metainfo=$root/usr/share/metainfo/org.example.quoltera.metainfo.xml
+latest_entry=$(zcat "$root/usr/share/doc/quoltera/changelog.gz" | awk 'NR > 1 && /^quoltera \(/ { exit } { print }')
+latest_release=$(awk '/<release / { on = 1 } on { print } on && /<\/release>|\/>/ { exit }' "$metainfo")
+for place in "package description:$(field Description)" "changelog's latest entry:$latest_entry" \
+    "metadata's latest release:$latest_release"; do
+    grep -q -i 'paused' <<<"${place#*:}" || fail "the ${place%%:*} does not tell of pausing: ${place#*:}"
+done
 
 desk_require_tools
 desk_start_screen
