@@ -13,8 +13,10 @@ namespace {
 constexpr std::string_view Usage = R"(Usage: quoltera [--help | --version]
 A little figure drawn with text characters dances in a window; the field under
 it sets the pause between frames. A click on the figure, the Pause key or
-Ctrl+P pauses the dance and resumes it. The program needs a graphical session
-(X11 or Wayland) and takes no option that changes what it does.
+Ctrl+P pauses the dance and resumes it (paused, the figure is drawn faded);
+Ctrl+Q or Ctrl+W closes the window. The program needs a graphical session
+(X11 or Wayland) and takes no option that changes what it does: any other
+argument, and every one after "--", is ignored.
 
   -h, --help     show this help and exit
       --version  show the name and the version and exit
