@@ -6,8 +6,11 @@ desk_require_tools
 desk_start_screen
 desk_start_program
 desk_wait_settled
-# A long delay keeps one picture on screen, so that the sizes compare the same picture.
-desk_type_delay 5000
+# Paused, the figure keeps one picture on screen however long the measurements take, so that the
+# sizes compare the same picture (a long delay did not: on a busy machine a frame could change
+# between the first measurement and the last, and the frames' heights differ).
+desk_wait_until 5000 desk_focused || fail "the window does not have the keyboard focus"
+xdotool key --clearmodifiers Pause || fail "xdotool could not press Pause"
 
 # ink NAME: saves the figure's region as NAME-figure.png and sets INK_W INK_H to the size of the
 # box around everything in it that is not the window's colour.
