@@ -1,8 +1,9 @@
 # Shared by the desktop tests; each test sources it with its own arguments:
 #   source lib.sh PROGRAM ARTEFACTS_DIR
-# It gives the test a private X screen (1024 x 768) with a window manager, starts the program on
-# it, and offers the measurements the tests take of the program's window. Everything it starts is
-# stopped again on every way out of the test (the EXIT trap).
+# It gives the test a private X screen (1024 x 768) with a window manager (openbox, unless the
+# test sets DESK_WM), starts the program on it, and offers the measurements the tests take of the
+# program's window. Everything it starts is stopped again on every way out of the test (the EXIT
+# trap).
 set -u -o pipefail
 
 DESK_PROGRAM=${1:?usage: TEST PROGRAM ARTEFACTS_DIR}
@@ -18,7 +19,11 @@ readonly DESK_FIELD_LEFT=16 DESK_FIELD_TOP=224 DESK_FIELD_W=73 DESK_FIELD_H=22
 readonly DESK_FIGURE_BOTTOM=200
 
 DESK_LIB_DIR=$(dirname "${BASH_SOURCE[0]}")
-DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_RUNTIME=''
+DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_PEER_PID='' DESK_RUNTIME=''
+# The window manager desk_start_screen starts: openbox, metacity, xfwm4, icewm or fluxbox.
+DESK_WM=openbox
+DESK_WM_HOME='' # a home folder of its own for any but openbox, so none reads or writes the user's
+PEER=''         # the window of the program started beside ours (desk_start_peer), once found
 # What the program is started through, if anything (a tool that sets its signals, say), and how
 # long its window may take to appear.
 DESK_LAUNCH=()
@@ -53,15 +58,21 @@ desk_require_tools() {
 
 desk_cleanup() {
     local pid
-    for pid in "$DESK_APP_PID" "$DESK_A11Y_PID" "$DESK_WM_PID" "$DESK_XVFB_PID"; do
+    for pid in "$DESK_APP_PID" "$DESK_PEER_PID" "$DESK_A11Y_PID" "$DESK_WM_PID" "$DESK_XVFB_PID"; do
         [ -n "$pid" ] || continue
-        kill "$pid" 2>/dev/null
+        # fluxbox does not end on TERM.
+        if [ "$pid" = "$DESK_WM_PID" ] && [ "$DESK_WM" = fluxbox ]; then
+            kill -KILL "$pid" 2>/dev/null
+        else
+            kill "$pid" 2>/dev/null
+        fi
         # Whatever ignores the request to end within 3 s is killed.
         for _ in $(seq 30); do desk_alive "$pid" && sleep 0.1 || break; done
         desk_alive "$pid" && kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
     [ -z "$DESK_RUNTIME" ] || rm -rf -- "$DESK_RUNTIME"
+    [ -z "$DESK_WM_HOME" ] || rm -rf -- "$DESK_WM_HOME"
 }
 trap desk_cleanup EXIT
 trap 'exit 130' INT TERM HUP
@@ -95,9 +106,16 @@ desk_xvfb_decided() { ! desk_alive "$DESK_XVFB_PID" || desk_display_up; }
 
 desk_wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# Starts Xvfb on the first display number that no other server holds, and openbox on it. Another
-# server may take the same number between the look and the start, so the lock file must name ours.
+# Starts Xvfb on the first display number that no other server holds, and the window manager on
+# it.
 desk_start_screen() {
+    desk_start_display
+    desk_start_wm
+}
+
+# Starts Xvfb on the first display number that no other server holds. Another server may take the
+# same number between the look and the start, so the lock file must name ours.
+desk_start_display() {
     local d=90 lock_pid
     mkdir -p "$DESK_ARTEFACTS" || fail "cannot create $DESK_ARTEFACTS"
     rm -f "$DESK_ARTEFACTS"/*.png "$DESK_ARTEFACTS"/*.log "$DESK_ARTEFACTS"/*.txt
@@ -106,7 +124,7 @@ desk_start_screen() {
         while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
         export DISPLAY=:$d
         # -noreset: otherwise the server resets each time its last client leaves, e.g. the probe
-        # below just as openbox connects.
+        # below just as the window manager connects.
         Xvfb ":$d" -screen 0 "${DESK_SCREEN_W}x${DESK_SCREEN_H}x24" -nolisten tcp -noreset \
             >"$DESK_ARTEFACTS/xvfb.log" 2>&1 &
         DESK_XVFB_PID=$!
@@ -120,10 +138,42 @@ desk_start_screen() {
         d=$((d + 1))
     done
     [ -n "$DESK_XVFB_PID" ] || fail "could not start Xvfb (see $DESK_ARTEFACTS/xvfb.log)"
-    openbox --sm-disable >"$DESK_ARTEFACTS/openbox.log" 2>&1 &
+}
+
+# Starts the window manager DESK_WM on the test's screen and waits until it announces itself.
+# Each but openbox gets a home folder of its own, so that it starts from its defaults; none of
+# them joins the accessibility bus (NO_AT_BRIDGE), so none leaves a bus behind.
+desk_start_wm() {
+    local command package
+    case $DESK_WM in
+    openbox) command=(openbox --sm-disable) package=openbox ;;
+    metacity) command=(metacity --sm-disable --no-composite) package=metacity ;;
+    xfwm4)
+        [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "xfwm4 needs a session bus: run me inside dbus-run-session"
+        command=(xfwm4 --compositor=off) package=xfwm4
+        ;;
+    icewm) command=(icewm) package=icewm ;;
+    fluxbox) command=(fluxbox) package=fluxbox ;;
+    *) fail "no window manager \"$DESK_WM\": openbox, metacity, xfwm4, icewm or fluxbox" ;;
+    esac
+    command -v "${command[0]}" >/dev/null || fail "$DESK_WM is missing (Debian package $package); scripts/deps installs it"
+    if [ "$DESK_WM" = openbox ]; then
+        "${command[@]}" >"$DESK_ARTEFACTS/$DESK_WM.log" 2>&1 &
+    else
+        DESK_WM_HOME=$(mktemp -d) || fail "cannot create a home folder for $DESK_WM"
+        if [ "$DESK_WM" = fluxbox ]; then
+            # Without it fluxbox sets a wallpaper, and without a program for that (none is
+            # installed) a message window about it pops up over the screen.
+            mkdir "$DESK_WM_HOME/.fluxbox" &&
+                echo "session.styleOverlay: $DESK_WM_HOME/.fluxbox/overlay" >"$DESK_WM_HOME/.fluxbox/init" &&
+                echo 'background: none' >"$DESK_WM_HOME/.fluxbox/overlay" || fail "cannot set fluxbox up"
+        fi
+        HOME=$DESK_WM_HOME XDG_CONFIG_HOME=$DESK_WM_HOME/.config NO_AT_BRIDGE=1 "${command[@]}" \
+            >"$DESK_ARTEFACTS/$DESK_WM.log" 2>&1 &
+    fi
     DESK_WM_PID=$!
     desk_wait_until 10000 desk_wm_up ||
-        fail "openbox did not come up on $DISPLAY within 10 s: $(desk_alive "$DESK_WM_PID" && echo running || echo ended); $(cat "$DESK_ARTEFACTS/openbox.log")"
+        fail "$DESK_WM did not come up on $DISPLAY within 10 s: $(desk_alive "$DESK_WM_PID" && echo running || echo ended); $(cat "$DESK_ARTEFACTS/$DESK_WM.log")"
 }
 
 desk_a11y_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
@@ -157,9 +207,41 @@ desk_wait_on_accessibility_bus() {
         fail "the program's window is not on the accessibility bus: $(cat "$DESK_ARTEFACTS/reader.log")"
 }
 
+# desk_controls NAME: where the program's controls are, read as a screen reader reads them, into
+# NAME.txt: one line "ROLE NAME X Y W H" each, relative to the client area, in logical pixels.
+# After desk_start_accessibility.
+desk_controls() {
+    local raw origin ox oy title="'$DESK_TITLE'" # the window's name as the reader prints it
+    raw=$(reader extents "$DESK_APP_PID") || return 1
+    origin=$(awk -F'\t' -v title="$title" '$1 == "frame" && $3 == title { print $2; exit }' <<<"$raw")
+    [ -n "$origin" ] || return 1
+    read -r ox oy _ <<<"$origin"
+    awk -F'\t' -v ox="$ox" -v oy="$oy" '$1 != "application" && $1 != "frame" {
+        split($2, b, " "); printf "%s %s %d %d %d %d\n", $1, $3, b[1] - ox, b[2] - oy, b[3], b[4] }' \
+        <<<"$raw" >"$DESK_ARTEFACTS/$1.txt"
+}
+
 desk_find_window() {
     WIN=$(xdotool search --onlyvisible --name "$DESK_TITLE_RE" 2>/dev/null | head -n 1)
     [ -n "$WIN" ] && xprop -id "$WIN" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+
+# desk_find_peer TITLE_RE: sets PEER to the visible window whose title matches TITLE_RE, once the
+# window manager has framed it.
+desk_find_peer() {
+    PEER=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$PEER" ] && xprop -id "$PEER" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+
+# desk_start_peer TITLE COMMAND...: starts another program beside ours, one window titled TITLE,
+# and waits until the window manager has framed that window (PEER).
+desk_start_peer() {
+    local title=$1
+    shift
+    "$@" >"$DESK_ARTEFACTS/peer-stdout.log" 2>"$DESK_ARTEFACTS/peer-stderr.log" &
+    DESK_PEER_PID=$!
+    desk_wait_until 10000 desk_find_peer "^$title\$" ||
+        fail "no framed window titled \"$title\" within 10 s from $*: $(cat "$DESK_ARTEFACTS/peer-stderr.log")"
 }
 
 # Starts the program with a private runtime folder (so Qt has nothing to say about it) and waits
@@ -207,19 +289,42 @@ desk_wait_exit() {
     DESK_RUNTIME=''
 }
 
-# Sets the client area's screen position and size (CX CY CW CH), the frame extents (FL FR FT FB)
-# and the outer frame's position and size (OX OY OW OH).
+# desk_geometry [WINDOW]: sets the client area's screen position and size (CX CY CW CH), the frame
+# extents (FL FR FT FB) and the outer frame's position and size (OX OY OW OH) of WINDOW, by default
+# the program's.
 desk_geometry() {
-    local info extents
-    info=$(xwininfo -id "$WIN" 2>/dev/null) || fail "window $WIN is gone"
+    local info extents window=${1:-$WIN}
+    info=$(xwininfo -id "$window" 2>/dev/null) || fail "window $window is gone"
     CX=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")
     CY=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")
     CW=$(awk '/^ *Width:/ { print $NF }' <<<"$info")
     CH=$(awk '/^ *Height:/ { print $NF }' <<<"$info")
-    extents=$(xprop -id "$WIN" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
     IFS=, read -r FL FR FT FB <<<"$extents"
-    [ -n "$CX" ] && [ -n "$CW" ] && [ -n "${FB:-}" ] || fail "cannot read the geometry of window $WIN"
+    [ -n "$CX" ] && [ -n "$CW" ] && [ -n "${FB:-}" ] || fail "cannot read the geometry of window $window"
     OX=$((CX - FL)) OY=$((CY - FT)) OW=$((CW + FL + FR)) OH=$((CH + FT + FB))
+}
+
+# desk_wm_state [WINDOW]: prints the states the window manager gives WINDOW (by default the
+# program's), _NET_WM_STATE without its prefix, sorted, one space after each ("" in the normal
+# state). Left out are the states that say which window has the focus or wants it (FOCUSED,
+# DEMANDS_ATTENTION) and ABOVE: fluxbox keeps a full-screen window above the others only while it
+# is the one last made full screen, whatever the window does (seen with two stock Qt windows).
+desk_wm_state() {
+    local window=${1:-$WIN} property
+    property=$(xprop -id "$window" _NET_WM_STATE 2>/dev/null) || fail "window $window is gone"
+    sed -n 's/^_NET_WM_STATE(ATOM) = //p' <<<"$property" | tr -d ' ' | tr ',' '\n' |
+        sed 's/^_NET_WM_STATE_//' | grep -v -x -e FOCUSED -e DEMANDS_ATTENTION -e ABOVE -e '' |
+        sort | tr '\n' ' '
+}
+
+# desk_active WINDOW: WINDOW is the active window (some window managers name a second one after it).
+desk_active() { [ "$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# *\(0x[0-9a-f]*\).*/\1/p')" = "$(printf '0x%x' "$1")" ]; }
+
+# desk_activate WINDOW: has the window manager give WINDOW the focus, as a click on it would.
+desk_activate() {
+    wmctrl -i -a "$1" || fail "wmctrl could not activate window $1"
+    desk_wait_until 5000 desk_active "$1" || fail "window $1 did not become the active window"
 }
 
 desk_geometry_text() { echo "outer ${OW}x${OH} at ($OX,$OY), client ${CW}x${CH} at ($CX,$CY), frame $FL,$FR,$FT,$FB"; }
