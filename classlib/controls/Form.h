@@ -5,8 +5,10 @@
 // form reads the layout into them (the application, in TApplication::CreateForm).
 //
 // Width and Height are the outer size, frame included. The frame a window manager adds is known
-// only once the window is shown; from then on the client area is sized so that the outer size
-// stays what the program asked for.
+// only once the window is shown; the client area is then sized so that the outer size stays what
+// the program asked for, and so again whenever the frame changes while the window stays in the
+// normal state. Maximised, full screen or minimised, the window has the size the window manager
+// gives it, and OnResize tells of each change.
 
 #include "Component.h"
 #include "Font.h"
@@ -119,10 +121,10 @@ protected:
 private:
     friend TFormImpl& ImplOf(const TForm& Form);
 
-    // From the form's window: its client area changed size; the user closed it; a key went
-    // down, aimed at a control (ForControl) or at the form itself, which a handler consumed
+    // From the form's window: its size changed (client area or frame); the user closed it; a key
+    // went down, aimed at a control (ForControl) or at the form itself, which a handler consumed
     // when this returns true.
-    void ClientResized();
+    void Resized();
     void Closed();
     bool KeyDown(TKey Key, TShiftState Shift, bool ForControl);
 

@@ -30,7 +30,7 @@ QString WindowTitle(const std::string& Caption) {
 
 TForm::TForm(TOwner AOwner, std::string ClassName, std::string LayoutResource)
     : TComponent(AOwner),
-      impl_(std::make_unique<TFormImpl>([this] { ClientResized(); }, [this] { Closed(); },
+      impl_(std::make_unique<TFormImpl>([this] { Resized(); }, [this] { Closed(); },
                                         [this](TKey Key, TShiftState Shift, bool ForControl) {
                                             return KeyDown(Key, Shift, ForControl);
                                         })),
@@ -181,7 +181,7 @@ void TForm::DoCreate() {
     created_ = true;
 }
 
-void TForm::ClientResized() {
+void TForm::Resized() {
     AlignControls();
     if (created_) {
         DoEvent(OnResize);

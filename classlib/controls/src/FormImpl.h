@@ -10,9 +10,9 @@
 #include <utility>
 
 struct TFormImpl {
-    TFormImpl(std::function<void()> OnClientResized, std::function<void()> OnClosed,
+    TFormImpl(std::function<void()> OnResized, std::function<void()> OnClosed,
               TFormWidget::TKeyDown OnKeyDown)
-        : widget(std::make_unique<TFormWidget>(std::move(OnClientResized), std::move(OnClosed),
+        : widget(std::make_unique<TFormWidget>(std::move(OnResized), std::move(OnClosed),
                                                std::move(OnKeyDown))) {}
 
     QWidget* Widget() const { return widget.get(); }

@@ -15,9 +15,9 @@ QAccessibleInterface* FormAccessible(const QString&, QObject* Object) {
 
 } // namespace
 
-TFormWidget::TFormWidget(std::function<void()> OnClientResized, std::function<void()> OnClosed,
+TFormWidget::TFormWidget(std::function<void()> OnResized, std::function<void()> OnClosed,
                          TKeyDown OnKeyDown)
-    : onClientResized_(std::move(OnClientResized)), onClosed_(std::move(OnClosed)),
+    : onResized_(std::move(OnResized)), onClosed_(std::move(OnClosed)),
       onKeyDown_(std::move(OnKeyDown)) {
     static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
     (void)accessible;
@@ -28,8 +28,10 @@ bool TFormWidget::event(QEvent* Event) {
     const bool handled = QWidget::event(Event);
     switch (Event->type()) {
     case QEvent::ActivationChange:
+        LookAtFrame();
+        break;
     case QEvent::WindowStateChange:
-        frame_.Update();
+        LookAtFrame(TWindowFrame::TNews::State);
         break;
     default:
         break;
@@ -39,7 +41,7 @@ bool TFormWidget::event(QEvent* Event) {
 
 bool TFormWidget::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == watchedWindow_ && Event->type() == QEvent::Expose) {
-        frame_.Update();
+        LookAtFrame();
     }
     return QWidget::eventFilter(Watched, Event);
 }
@@ -48,14 +50,14 @@ void TFormWidget::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     // A frame that appears now resizes the client area again; only that size is reported, so
     // the controls never take the passing one.
-    if (!frame_.Update()) {
-        onClientResized_();
+    if (frame_.Update() != TWindowFrame::TChange::ClientResizing) {
+        onResized_();
     }
 }
 
 void TFormWidget::moveEvent(QMoveEvent* Event) {
     QWidget::moveEvent(Event);
-    frame_.Update();
+    LookAtFrame();
 }
 
 void TFormWidget::showEvent(QShowEvent* Event) {
@@ -65,13 +67,21 @@ void TFormWidget::showEvent(QShowEvent* Event) {
         window->installEventFilter(this);
         watchedWindow_ = window;
     }
-    frame_.Update();
+    LookAtFrame();
 }
 
 void TFormWidget::closeEvent(QCloseEvent* Event) {
     QWidget::closeEvent(Event);
     if (Event->isAccepted()) {
         onClosed_();
+    }
+}
+
+void TFormWidget::LookAtFrame(TWindowFrame::TNews News) {
+    // A frame that changes around the client area changes the outer size, with no resize event
+    // to tell of it.
+    if (frame_.Update(News) == TWindowFrame::TChange::OuterResized) {
+        onResized_();
     }
 }
 
