@@ -160,7 +160,7 @@ note "start: program $(desk_geometry_text); stock window $STOCK_GEOMETRY"
 # window, so that no caret blinks in the program's.
 desk_activate "$WIN"
 xdotool key --clearmodifiers Pause || fail "xdotool could not press Pause"
-figure_paused() { [[ $(reader read "$DESK_APP_PID") == *"label	'Dancing figure'	'"*"paused'"* ]]; }
+figure_paused() { [[ $(reader read "$DESK_APP_PID") == *"label	'Dancing figure'	'"*", paused"* ]]; }
 desk_wait_until 5000 figure_paused || fail "the Pause key did not pause the figure: $(reader read "$DESK_APP_PID")"
 xdotool mousemove --sync 2 2 || fail "xdotool could not move the pointer"
 desk_activate "$PEER"
