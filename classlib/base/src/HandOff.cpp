@@ -23,15 +23,32 @@ struct THandOff::TState {
     std::function<void()> work;
 };
 
+// Qt's own locking around its event queue is invisible to ThreadSanitizer (Debian's Qt is not
+// built for it), so it would take the queued call's captures as shared without a lock. Under
+// ThreadSanitizer, posting under a mutex and taking it first thing on the GUI thread makes the
+// hand-over visible. Only there: Qt's queue orders the post before the call all the same, and
+// the mutex would cost both threads a lock on every hand-off.
+#if defined(__SANITIZE_THREAD__)
+#define HANDOFF_TSAN_FENCE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HANDOFF_TSAN_FENCE 1
+#endif
+#endif
+
 namespace {
 
-// Qt's own locking around its event queue is invisible to ThreadSanitizer (Debian's Qt is not
-// built for it), so it would take the queued call's captures as shared without a lock. Posting
-// under this mutex, and taking it first thing on the GUI thread, makes the hand-over visible.
-std::mutex& PostMutex() {
+#ifdef HANDOFF_TSAN_FENCE
+std::unique_lock<std::mutex> PostFence() {
     static std::mutex mutex;
-    return mutex;
+    return std::unique_lock(mutex);
 }
+#else
+struct TNoFence {};
+TNoFence PostFence() {
+    return {};
+}
+#endif
 
 } // namespace
 
@@ -64,10 +81,10 @@ THandOff::TResult THandOff::Run(std::function<void()> Work) {
     }
 
     {
-        std::lock_guard post(PostMutex());
+        [[maybe_unused]] const auto posting = PostFence();
         // Runs on the GUI thread, possibly long after Run has returned.
         auto call = [state, serial] {
-            { std::lock_guard fence(PostMutex()); }
+            { [[maybe_unused]] const auto posted = PostFence(); }
             std::function<void()> work;
             {
                 std::lock_guard lock(state->mutex);
@@ -80,11 +97,15 @@ THandOff::TResult THandOff::Run(std::function<void()> Work) {
             // The work may destroy the owner of this hand-off (through Cancel): from here on
             // only the shared state is touched.
             work();
-            std::lock_guard lock(state->mutex);
-            if (state->serial == serial && state->phase == TState::TPhase::Running) {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->serial != serial || state->phase != TState::TPhase::Running) {
+                    return; // cancelled meanwhile, which released the waiter
+                }
                 state->phase = TState::TPhase::Ran;
-                state->changed.notify_all();
             }
+            // After unlocking, so that the waiter does not wake only to wait for the lock.
+            state->changed.notify_all();
         };
         QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
     }
