@@ -2,7 +2,8 @@
 // a bare Qt window with one label measured the same way. Run on an X display with a window
 // manager (scripts/bench gives it a private one):
 //
-//   desktop_bench --ours PROGRAM --bare PROGRAM [--rounds N] [--resizes N] [--json FILE]
+//   desktop_bench --ours PROGRAM --bare PROGRAM [--rounds N] [--resizes N]
+//                 [--tick-rounds N] [--tick-seconds S] [--json FILE]
 //
 // Each round starts both programs in turn. For ours it times, from the moment the process is
 // started, the first frame of the dance on screen: the first repaint after which the figure's
@@ -11,21 +12,34 @@
 // button asks), timing the close until the process has ended, whose peak resident memory the
 // kernel reports at that moment. Last, one more run of ours is resized back and forth through
 // the window manager, timing each request until the window's first repaint at the new size (the
-// X server's damage report on the window). The medians go to the table and the JSON file.
+// X server's damage report on the window).
+//
+// Then what a tick costs the whole process at 20 ms, ours beside the bare window's dancing twin
+// (PROGRAM --dance: a stock label and spin box, and a plain QTimer restarted in its handler), in
+// interleaved rounds. Each run gets a delay of 20 ms typed into its field as a person would
+// (End, BackSpace: "200" becomes "20"), settles, and is then watched for S seconds: the context
+// switches (voluntary and not) and the CPU time of all its threads, from /proc, and its ticks,
+// counted as the repaints of the figure's area that the X server reports. The medians go to the
+// table and the JSON file.
 
 #include "Figures.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <exception>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -69,6 +83,12 @@ public:
         clientList_ = XInternAtom(display_, "_NET_CLIENT_LIST", False);
         pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
         closeAtom_ = XInternAtom(display_, "_NET_CLOSE_WINDOW", False);
+        activeAtom_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        int major = 0;
+        int minor = 0;
+        if (!XTestQueryExtension(display_, &error, &error, &major, &minor)) {
+            throw std::runtime_error("the X server has no XTEST extension");
+        }
     }
     ~TDisplay() { XCloseDisplay(display_); }
     TDisplay(const TDisplay&) = delete;
@@ -100,6 +120,44 @@ public:
         XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
                    &event);
         XFlush(display_);
+    }
+
+    // Asks the window manager to give Window the keyboard focus, and waits until it has.
+    void Activate(Window Target) const {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = Target;
+        event.xclient.message_type = activeAtom_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // from a pager
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(display_);
+        const TClock::time_point deadline = TClock::now() + std::chrono::seconds(5);
+        while (TClock::now() < deadline) {
+            const std::vector<unsigned long> active = Longs(root_, activeAtom_, XA_WINDOW);
+            if (!active.empty() && active[0] == Target) {
+                return;
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        throw std::runtime_error("the window manager did not activate the window within 5 s");
+    }
+
+    // Presses and releases each key in turn, as a keyboard does, to the focused window.
+    void TypeKeys(const std::vector<KeySym>& Keys) const {
+        for (const KeySym key : Keys) {
+            const KeyCode code = XKeysymToKeycode(display_, key);
+            if (code == 0) {
+                throw std::runtime_error("the keyboard map has no key for keysym " +
+                                         std::to_string(key));
+            }
+            XTestFakeKeyEvent(display_, code, True, CurrentTime);
+            XTestFakeKeyEvent(display_, code, False, CurrentTime);
+            XFlush(display_);
+            std::this_thread::sleep_for(milliseconds(30));
+        }
     }
 
     // Waits up to Timeout for an X event; true when one is queued.
@@ -138,6 +196,7 @@ private:
     Atom clientList_ = None;
     Atom pidAtom_ = None;
     Atom closeAtom_ = None;
+    Atom activeAtom_ = None;
 };
 
 // What the figure's area (the top FigureRows of the window) shows. Most of it is background
@@ -186,10 +245,14 @@ TFigure FigureOn(Display* X, Window Target) {
 // One started program, ended and reaped on every way out.
 class TRun {
 public:
-    explicit TRun(const std::string& Program) {
-        char* argv[] = {const_cast<char*>(Program.c_str()), nullptr};
+    explicit TRun(const std::string& Program, const std::vector<std::string>& Arguments = {}) {
+        std::vector<char*> argv{const_cast<char*>(Program.c_str())};
+        for (const std::string& argument : Arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
         started_ = TClock::now();
-        if (posix_spawn(&pid_, Program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        if (posix_spawn(&pid_, Program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
             throw std::runtime_error("cannot start " + Program);
         }
         pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
@@ -350,11 +413,247 @@ std::vector<double> ResizeRepaints(const TDisplay& X, Window Target, int Count) 
     return times;
 }
 
+// ---- what a tick costs the whole process ----------------------------------------------------
+
+constexpr milliseconds TickDelay{20};
+// The figure's area: every repaint above it is the figure's, and the field's blinking cursor
+// lies below it, in ours as in the bare window's twin.
+constexpr int FigureBottom = 200;
+
+// The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// One thread's counters so far.
+struct TThreadCounters {
+    std::string name;
+    long voluntary = 0;    // it waited for something
+    long nonvoluntary = 0; // it was preempted
+    double cpuNs = 0;      // time on a CPU
+};
+
+// Every thread of process Pid, by thread id. The process's first thread is named "GUI thread";
+// the others by the name each gave itself. A thread that ends while it is read is left out.
+std::map<pid_t, TThreadCounters> ReadThreads(pid_t Pid) {
+    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) {
+        throw std::runtime_error("cannot read " + tasks);
+    }
+    std::map<pid_t, TThreadCounters> threads;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const pid_t tid = static_cast<pid_t>(std::stol(entry->d_name));
+        const std::string path = tasks + "/" + entry->d_name;
+        TThreadCounters counters;
+        std::ifstream comm(path + "/comm");
+        std::getline(comm, counters.name);
+        if (tid == Pid) {
+            counters.name = "GUI thread";
+        }
+        int found = 0;
+        std::ifstream status(path + "/status");
+        for (std::string line; std::getline(status, line);) {
+            const std::string value = line.substr(line.find(':') + 1);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                counters.voluntary = std::stol(value);
+                ++found;
+            } else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                counters.nonvoluntary = std::stol(value);
+                ++found;
+            }
+        }
+        std::ifstream schedstat(path + "/schedstat");
+        if (found == 2 && schedstat >> counters.cpuNs) {
+            threads[tid] = counters;
+        }
+    }
+    closedir(dir);
+    return threads;
+}
+
+// The figure's repaints, one per tick: a repaint's damage reports come within a few
+// milliseconds of each other by the server's clock, ticks 20 ms apart.
+class TFigureRepaints {
+public:
+    TFigureRepaints(const TDisplay& X, Window Target)
+        : x_(X), damage_(XDamageCreate(X.Get(), Target, XDamageReportRawRectangles)) {}
+    ~TFigureRepaints() {
+        XDamageDestroy(x_.Get(), damage_);
+        XSync(x_.Get(), False);
+    }
+    TFigureRepaints(const TFigureRepaints&) = delete;
+    TFigureRepaints& operator=(const TFigureRepaints&) = delete;
+
+    // Takes the reports until Until; with Count off they only drain.
+    void Watch(TClock::time_point Until, bool Count) {
+        Display* const display = x_.Get();
+        for (TClock::time_point now = TClock::now(); now < Until; now = TClock::now()) {
+            if (!x_.WaitEvent(std::chrono::duration_cast<milliseconds>(Until - now) +
+                              milliseconds(1))) {
+                continue;
+            }
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != x_.DamageNotifyType()) {
+                    continue;
+                }
+                const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                if (damage.area.y >= FigureBottom) {
+                    continue;
+                }
+                if (Count && (repaints_ == 0 || damage.timestamp - last_ >= 5)) {
+                    ++repaints_;
+                }
+                last_ = damage.timestamp;
+            }
+        }
+    }
+
+    long Repaints() const { return repaints_; }
+
+private:
+    const TDisplay& x_;
+    Damage damage_;
+    long repaints_ = 0;
+    Time last_ = 0;
+};
+
+struct TThreadCost {
+    double voluntaryPerTick = 0;
+    double nonvoluntaryPerTick = 0;
+    double cpuPercent = 0;
+};
+
+struct TTickCost {
+    double switchesPerTick = 0;
+    double cpuPercent = 0;
+    std::map<std::string, TThreadCost> threads; // by name; threads of one name summed
+};
+
+// Starts the program, types a delay of 20 ms into its field, and watches it for Span.
+TTickCost TickCost(const TDisplay& X, const std::string& Program,
+                   const std::vector<std::string>& Arguments, std::chrono::seconds Span,
+                   const std::string& What) {
+    TRun run(Program, Arguments);
+    const Window window = AwaitWindow(X, run);
+    std::this_thread::sleep_for(milliseconds(500)); // framed and painted
+    X.Activate(window);
+    X.TypeKeys({XK_End, XK_BackSpace});
+    TFigureRepaints repaints(X, window);
+    repaints.Watch(TClock::now() + milliseconds(1000), false); // the new delay settles
+
+    const std::map<pid_t, TThreadCounters> before = ReadThreads(run.Pid());
+    const TClock::time_point from = TClock::now();
+    repaints.Watch(from + Span, true);
+    const std::map<pid_t, TThreadCounters> after = ReadThreads(run.Pid());
+    const double seconds = std::chrono::duration<double>(TClock::now() - from).count();
+
+    const double ticks = static_cast<double>(repaints.Repaints());
+    const double expected = seconds * 1000 / static_cast<double>(TickDelay.count());
+    if (ticks < 0.8 * expected || ticks > 1.05 * expected) {
+        throw std::runtime_error(
+            What + " repainted its figure " + std::to_string(repaints.Repaints()) + " times in " +
+            std::to_string(seconds) + " s: the typed delay of 20 ms did not take");
+    }
+    TTickCost cost;
+    double cpuNs = 0;
+    long switches = 0;
+    for (const auto& [tid, late] : after) {
+        const auto early = before.find(tid);
+        const TThreadCounters start = early != before.end() ? early->second : TThreadCounters{};
+        const long voluntary = late.voluntary - start.voluntary;
+        const long nonvoluntary = late.nonvoluntary - start.nonvoluntary;
+        TThreadCost& thread = cost.threads[late.name];
+        thread.voluntaryPerTick += static_cast<double>(voluntary) / ticks;
+        thread.nonvoluntaryPerTick += static_cast<double>(nonvoluntary) / ticks;
+        thread.cpuPercent += 100 * (late.cpuNs - start.cpuNs) / 1e9 / seconds;
+        switches += voluntary + nonvoluntary;
+        cpuNs += late.cpuNs - start.cpuNs;
+    }
+    cost.switchesPerTick = static_cast<double>(switches) / ticks;
+    cost.cpuPercent = 100 * cpuNs / 1e9 / seconds;
+    CloseAndWait(X, run, window, What);
+    return cost;
+}
+
+// The medians over the rounds, of the whole process and of each thread by its name, printed and
+// kept as figures "window_20ms.{ours,stock}....".
+void ReportTickCosts(const std::vector<TTickCost>& Ours, const std::vector<TTickCost>& Stock,
+                     bench::TFigures& Figures) {
+    struct TMedians {
+        double switchesPerTick;
+        double cpuPercent;
+        std::map<std::string, TThreadCost> threads;
+    };
+    const auto medians = [](const std::vector<TTickCost>& Runs) {
+        const auto median = [&Runs](auto Figure) {
+            std::vector<double> values;
+            for (const TTickCost& run : Runs) {
+                values.push_back(Figure(run));
+            }
+            return bench::Median(values);
+        };
+        TMedians result{median([](const TTickCost& c) { return c.switchesPerTick; }),
+                        median([](const TTickCost& c) { return c.cpuPercent; }),
+                        {}};
+        for (const TTickCost& run : Runs) {
+            for (const auto& [name, cost] : run.threads) {
+                result.threads[name] = {}; // a thread missing from a run counts as 0 there
+            }
+        }
+        for (auto& [name, thread] : result.threads) {
+            const auto field = [&name](double TThreadCost::*Field) {
+                return [&name, Field](const TTickCost& c) {
+                    const auto found = c.threads.find(name);
+                    return found == c.threads.end() ? 0.0 : found->second.*Field;
+                };
+            };
+            thread = {median(field(&TThreadCost::voluntaryPerTick)),
+                      median(field(&TThreadCost::nonvoluntaryPerTick)),
+                      median(field(&TThreadCost::cpuPercent))};
+        }
+        return result;
+    };
+    const TMedians ours = medians(Ours);
+    const TMedians stock = medians(Stock);
+    std::printf("%-44s %12s %12s\n", "at 20 ms, the median of the rounds", "ours", "stock window");
+    std::printf("%-44s %12.2f %12.2f\n", "context switches per tick, all threads",
+                ours.switchesPerTick, stock.switchesPerTick);
+    std::printf("%-44s %12.2f %12.2f\n", "CPU, % of one core, all threads", ours.cpuPercent,
+                stock.cpuPercent);
+    std::printf("each thread: switches per tick, waiting + preempted, and CPU %% of one core\n");
+    for (const auto& [who, result] : {std::pair("ours", &ours), std::pair("stock", &stock)}) {
+        const std::string prefix = std::string("window_20ms.") + who;
+        Figures.Set(prefix + ".switches_per_tick", result->switchesPerTick);
+        Figures.Set(prefix + ".cpu_percent", result->cpuPercent);
+        for (const auto& [name, thread] : result->threads) {
+            std::printf("  %-6s %-28s %6.2f + %5.2f %7.2f %%\n", who, name.c_str(),
+                        thread.voluntaryPerTick, thread.nonvoluntaryPerTick, thread.cpuPercent);
+            std::string key = name;
+            std::replace(key.begin(), key.end(), ' ', '_');
+            key = prefix + ".thread." + key;
+            Figures.Set(key + ".waiting_per_tick", thread.voluntaryPerTick);
+            Figures.Set(key + ".preempted_per_tick", thread.nonvoluntaryPerTick);
+            Figures.Set(key + ".cpu_percent", thread.cpuPercent);
+        }
+    }
+}
+
 struct TOptions {
     std::string ours;
     std::string bare;
     int rounds = 5;
     int resizes = 300;
+    int tickRounds = 5;
+    int tickSeconds = 8;
     std::string json;
 };
 
@@ -391,6 +690,25 @@ int Measure(const TOptions& Options) {
         CloseAndWait(x, run, window, "ours");
     }
 
+    std::vector<TTickCost> tickOurs;
+    std::vector<TTickCost> tickStock;
+    for (int round = 0; round < Options.tickRounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (round + turn) % 2 == 0;
+            const std::chrono::seconds span(Options.tickSeconds);
+            const TTickCost cost =
+                ours ? TickCost(x, Options.ours, {}, span, "ours")
+                     : TickCost(x, Options.bare, {"--dance"}, span, "the stock window");
+            (ours ? tickOurs : tickStock).push_back(cost);
+        }
+        std::fprintf(stderr,
+                     "desktop_bench: tick round %d of %d: switches per tick and CPU %%, ours %.2f "
+                     "and %.2f, the stock window %.2f and %.2f (load average %s)\n",
+                     round + 1, Options.tickRounds, tickOurs.back().switchesPerTick,
+                     tickOurs.back().cpuPercent, tickStock.back().switchesPerTick,
+                     tickStock.back().cpuPercent, LoadAverage().c_str());
+    }
+
     bench::TFigures figures;
     figures.Set("rss_mib.ours", bench::Median(rssOurs));
     figures.Set("rss_mib.bare_qt", bench::Median(rssBare));
@@ -414,6 +732,9 @@ int Measure(const TOptions& Options) {
                     bench::Quantile(resizes, 0.95),
                     *std::max_element(resizes.begin(), resizes.end()), resizes.size());
     }
+    if (!tickOurs.empty()) {
+        ReportTickCosts(tickOurs, tickStock, figures);
+    }
     if (!Options.json.empty()) {
         figures.Write(Options.json);
     }
@@ -422,7 +743,7 @@ int Measure(const TOptions& Options) {
 
 int Usage() {
     std::fprintf(stderr, "usage: desktop_bench --ours PROGRAM --bare PROGRAM [--rounds N] "
-                         "[--resizes N] [--json FILE]\n");
+                         "[--resizes N] [--tick-rounds N] [--tick-seconds S] [--json FILE]\n");
     return 2;
 }
 
@@ -445,6 +766,10 @@ int main(int argc, char** argv) {
                 options.rounds = std::stoi(value);
             } else if (arg == "--resizes") {
                 options.resizes = std::stoi(value);
+            } else if (arg == "--tick-rounds") {
+                options.tickRounds = std::stoi(value);
+            } else if (arg == "--tick-seconds") {
+                options.tickSeconds = std::stoi(value);
             } else if (arg == "--json") {
                 options.json = value;
             } else {
@@ -452,7 +777,7 @@ int main(int argc, char** argv) {
             }
         }
         if (options.ours.empty() || options.bare.empty() || options.rounds < 1 ||
-            options.resizes < 0) {
+            options.resizes < 0 || options.tickRounds < 0 || options.tickSeconds < 1) {
             return Usage();
         }
         return Measure(options);

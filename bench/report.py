@@ -2,6 +2,12 @@
 """Merges the benchmarks' figures into one JSON file, prints them as a table beside the goals,
 and plots the period-error distributions of the three tick sources.
 
+The tick's goal is set against the design's own floor: a bare sleep whose tick the class
+library's hand-off gives to the GUI thread, where the same handler runs ("floor + hand-off +
+handler", measured at 20 ms; at 200 ms the bare sleep there plus the hand-off's cost at 20 ms,
+which does not depend on the delay). The whole program's context switches and CPU per tick are
+set against a stock Qt window doing the same dance.
+
 usage: report.py OUT_DIR PART.json... --samples SAMPLES.txt
 Writes OUT_DIR/latest.json, OUT_DIR/period_error.png and the tables in Markdown,
 OUT_DIR/summary.md.
@@ -28,22 +34,49 @@ KEYS = (
         "rescale_us.median",
         "resize_repaint_ms.median",
     ]
+    + [f"window_20ms.{w}.{f}" for w in ("ours", "stock") for f in ("switches_per_tick", "cpu_percent")]
 )
 
 
-# Shown beside the figures, not among them: the floor of a timer that hands its ticks over.
+# Shown beside the figures, not among them: the floor of a timer that hands its ticks over, and
+# each thread's share of a tick in the whole program and in the stock window.
 BESIDE = [f"tick.20.handoff.{f}" for f in TICK_FIGURES] + ["cpu_percent.20.handoff"]
+THREAD_FIGURES = ("waiting_per_tick", "preempted_per_tick", "cpu_percent")
 
 
-def goals(f):
+def is_beside(key):
+    parts = key.split(".")
+    return key in BESIDE or (len(parts) == 5 and parts[0] == "window_20ms"
+                             and parts[1] in ("ours", "stock") and parts[2] == "thread"
+                             and parts[4] in THREAD_FIGURES)
+
+
+def threads(beside, who):
+    """{thread name: {figure: value}} of ours or the stock window."""
+    found = {}
+    for key, value in beside.items():
+        parts = key.split(".")
+        if key.startswith(f"window_20ms.{who}.thread."):
+            found.setdefault(parts[3].replace("_", " "), {})[parts[4]] = value
+    return found
+
+
+def goals(f, beside):
     """Each goal as (what, figure as text, bound as text, met)."""
     rows = []
+    handoff = beside.get("tick.20.handoff.median_us")
     for d in DELAYS:
         ours, peer, floor = (f[f"tick.{d}.{s}.median_us"] for s in SOURCES)
-        bound = min(floor + 50, 0.5 * peer)
+        if handoff is None:
+            sys.exit("report.py: the tick's goal needs the floor + hand-off + handler at 20 ms")
+        if d == "20":
+            design_floor, how = handoff, f"floor + hand-off + handler {handoff:.0f}"
+        else:
+            cost = handoff - f["tick.20.floor.median_us"]
+            design_floor, how = floor + cost, f"floor {floor:.0f} + hand-off and handler {cost:.0f}"
+        bound = min(design_floor + 50, 0.5 * peer)
         rows.append((f"tick median at {d} ms", f"{ours:.0f} us",
-                     f"<= {bound:.0f} us (floor {floor:.0f} + 50, peer {peer:.0f} x 0.5)",
-                     ours <= bound))
+                     f"<= {bound:.0f} us ({how}, + 50; peer {peer:.0f} x 0.5)", ours <= bound))
         ours95, peer95 = f[f"tick.{d}.ours.p95_us"], f[f"tick.{d}.qtimer.p95_us"]
         rows.append((f"tick p95 at {d} ms", f"{ours95:.0f} us",
                      f"<= {0.6 * peer95:.0f} us (peer {peer95:.0f} x 0.6)", ours95 <= 0.6 * peer95))
@@ -68,6 +101,12 @@ def goals(f):
     rows.append(("rescale handler, median", f"{rescale:.0f} us", "<= 200 us", rescale <= 200))
     repaint = f["resize_repaint_ms.median"]
     rows.append(("resize to repaint, median", f"{repaint:.1f} ms", "<= 6 ms", repaint <= 6))
+    switches, stock = f["window_20ms.ours.switches_per_tick"], f["window_20ms.stock.switches_per_tick"]
+    rows.append(("the program's context switches per tick at 20 ms", f"{switches:.2f}",
+                 f"<= {stock + 3:.2f} (stock window {stock:.2f} + 3)", switches <= stock + 3))
+    cpu, stock_cpu = f["window_20ms.ours.cpu_percent"], f["window_20ms.stock.cpu_percent"]
+    rows.append(("the program's CPU at 20 ms", f"{cpu:.2f} %",
+                 f"<= {stock_cpu:.2f} % (stock window)", cpu <= stock_cpu))
     return rows
 
 
@@ -90,9 +129,16 @@ def print_table(f, beside):
     if "cpu_percent.20.handoff" in beside:
         print(f"floor + hand-off + handler at 20 ms: {beside['cpu_percent.20.handoff']:.2f}")
     print()
-    print(f"{'goal':<38} {'figure':>10}  {'bound':<48} result")
-    for what, figure, bound, met in goals(f):
-        print(f"{what:<38} {figure:>10}  {bound:<48} {'met' if met else 'MISSED'}")
+    print("The whole program at 20 ms beside a stock Qt window, median of the rounds")
+    print(f"{'':<34} {'ours':>8} {'stock':>8}")
+    print(f"{'context switches per tick':<34} {f['window_20ms.ours.switches_per_tick']:8.2f} "
+          f"{f['window_20ms.stock.switches_per_tick']:8.2f}")
+    print(f"{'CPU, % of one core':<34} {f['window_20ms.ours.cpu_percent']:8.2f} "
+          f"{f['window_20ms.stock.cpu_percent']:8.2f}")
+    print()
+    print(f"{'goal':<48} {'figure':>10}  {'bound':<60} result")
+    for what, figure, bound, met in goals(f, beside):
+        print(f"{what:<48} {figure:>10}  {bound:<60} {'met' if met else 'MISSED'}")
 
 
 def read_samples(samples_path):
@@ -128,8 +174,29 @@ def markdown(f, beside):
         lines.append(f"| {label} | {f[f'cpu_percent.{c}.ours']:.2f} | "
                      f"{f[f'cpu_percent.{c}.qtimer']:.2f} | "
                      f"{'' if handoff is None else f'{handoff:.2f}'} |")
+    lines += ["", "| at 20 ms, median of the rounds | the program | stock Qt window |",
+              "|---|--:|--:|",
+              f"| context switches per tick, all threads | {f['window_20ms.ours.switches_per_tick']:.2f} "
+              f"| {f['window_20ms.stock.switches_per_tick']:.2f} |",
+              f"| CPU, % of one core, all threads | {f['window_20ms.ours.cpu_percent']:.2f} "
+              f"| {f['window_20ms.stock.cpu_percent']:.2f} |"]
+    lines += ["", "| each thread, at 20 ms | the program: switches per tick, waiting + preempted | CPU % "
+              "| stock Qt window: switches per tick | CPU % |", "|---|--:|--:|--:|--:|"]
+    ours, stock = threads(beside, "ours"), threads(beside, "stock")
+
+    def cells(v):
+        if v is None:
+            return "| | "
+        return (f"| {v.get('waiting_per_tick', 0):.2f} + {v.get('preempted_per_tick', 0):.2f} "
+                f"| {v.get('cpu_percent', 0):.2f} ")
+
+    for thread in sorted(set(ours) | set(stock)):
+        both = [v for v in (ours.get(thread), stock.get(thread)) if v]
+        if all(v.get(x, 0) < 0.005 for v in both for x in THREAD_FIGURES):
+            continue  # a thread that slept through every round
+        lines.append(f"| {thread} {cells(ours.get(thread))}{cells(stock.get(thread))}|")
     lines += ["", "| goal | figure | bound | |", "|---|--:|---|---|"]
-    for what, figure, bound, met in goals(f):
+    for what, figure, bound, met in goals(f, beside):
         lines.append(f"| {what} | {figure} | {bound.replace('<=', '≤')} | {'met' if met else '**missed**'} |")
     return "\n".join(lines) + "\n"
 
@@ -179,12 +246,12 @@ def main(argv):
     for part in parts:
         figures.update(json.loads(Path(part).read_text()))
     missing = [k for k in KEYS if k not in figures]
-    extra = [k for k in figures if k not in KEYS and k not in BESIDE]
+    extra = [k for k in figures if k not in KEYS and not is_beside(k)]
     if missing or extra:
         sys.exit(f"report.py: missing figures {missing}, unexpected figures {extra}")
     latest = {k: figures[k] for k in KEYS}
     (out / "latest.json").write_text(json.dumps(latest, indent=2) + "\n")
-    beside = {k: figures[k] for k in BESIDE if k in figures}
+    beside = {k: figures[k] for k in figures if is_beside(k)}
     print_table(latest, beside)
     plot(read_samples(samples), out / "period_error.png")
     (out / "summary.md").write_text(markdown(latest, beside))
