@@ -6,6 +6,7 @@
 #include <array>
 #include <limits>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -52,6 +53,13 @@ int NiceOf(TThreadPriority Priority) {
 // Runs on the worker thread, for itself: on Linux a nice value belongs to a thread.
 void ApplyPriority(TThreadPriority Priority) {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NiceOf(Priority));
+}
+
+// Runs on the worker thread, for itself. Between SCHED_OTHER and SCHED_BATCH the nice value stays
+// and no privilege is needed.
+void SetPolicy(int Policy) {
+    const sched_param unused{};
+    pthread_setschedparam(pthread_self(), Policy, &unused);
 }
 
 } // namespace
@@ -163,6 +171,12 @@ void TThreadedTimer::Execute() {
     // The kernel may defer a wake-up by the thread's timer slack (50 us by default) to batch it
     // with others; a timer that is here for its precision asks for the least.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Once released from a hand-off the worker has nothing urgent to do: the handler has set the
+    // next deadline, or the count starts when the worker goes on. Released under SCHED_BATCH it
+    // does not preempt the GUI thread that released it, which on a shared core cost the GUI
+    // thread a context switch every tick; it waits for its deadlines under the normal policy, so
+    // a tick comes as punctually. A thread started under any other policy keeps it throughout.
+    const bool batchWhileHandedOff = sched_getscheduler(0) == SCHED_OTHER;
 
     TThreadPriority applied = TThreadPriority::tpNormal;
     std::unique_lock lock(mutex_);
@@ -185,7 +199,13 @@ void TThreadedTimer::Execute() {
         }
 
         lock.unlock();
+        if (batchWhileHandedOff) {
+            SetPolicy(SCHED_BATCH);
+        }
         handOff_.Run([this, generation] { Tick(generation); });
+        if (batchWhileHandedOff) {
+            SetPolicy(SCHED_OTHER);
+        }
         lock.lock();
         // The next wait starts once the handler has returned, unless the handler (or anyone
         // meanwhile) restarted the count, which set its own deadline.

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -437,10 +438,11 @@ TEST(ThreadedTimerHandler, FreeingItsOwnTimer_EndsTheWorkerWithoutDeadlock) {
     }
 }
 
-// The nice value of this process's thread of that name, from /proc; none when there is no such
+// Field Field (numbered from 1, as proc(5) does: 19 is the nice value, 41 the scheduling
+// policy) of /proc's stat of this process's thread of that name; none when there is no such
 // thread, or more than one.
-std::optional<int> ThreadNice(const std::string& Name) {
-    std::optional<int> nice;
+std::optional<long> ThreadStat(const std::string& Name, int Field) {
+    std::optional<long> value;
     int found = 0;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks) {
@@ -458,16 +460,20 @@ std::optional<int> ThreadNice(const std::string& Name) {
             text.compare(nameStart + 1, afterName - nameStart - 1, Name) != 0) {
             continue;
         }
-        // Fields from the state (field 3) on; nice is field 19.
+        // Fields from the state (field 3) on.
         std::istringstream fields(text.substr(afterName + 2));
         std::string field;
-        for (int i = 3; i <= 19 && fields >> field; ++i) {
+        for (int i = 3; i <= Field && fields >> field; ++i) {
         }
-        nice = std::stoi(field);
+        value = std::stol(field);
         ++found;
     }
     closedir(tasks);
-    return found == 1 ? nice : std::nullopt;
+    return found == 1 ? value : std::nullopt;
+}
+
+std::optional<long> ThreadNice(const std::string& Name) {
+    return ThreadStat(Name, 19);
 }
 
 // The worker's own nice value is what is checked, not a count over the process's threads: a test
@@ -484,6 +490,25 @@ TEST_F(ThreadedTimerTest, ThreadPriority_LowerIsAppliedToTheWorker_HigherFailsQu
     timer->SetInterval(20);
     timer->SetEnabled(true);
     EXPECT_TRUE(WaitForTicks(1));
+}
+
+// Released from a hand-off, the worker must not preempt the GUI thread, yet it must wait for its
+// deadlines under the normal policy or the ticks lose their precision on a busy machine.
+TEST_F(ThreadedTimerTest, Worker_IsBatchOnlyWhileItsTickIsHandedOff) {
+    if (sched_getscheduler(0) != SCHED_OTHER) {
+        GTEST_SKIP() << "started under another scheduling policy, which the worker keeps";
+    }
+    std::optional<long> policyDuringTick;
+    onTick = [&] {
+        policyDuringTick = ThreadStat("ThreadedTimer", 41);
+        timer->SetEnabled(false);
+    };
+    timer->SetInterval(20);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitForTicks(1));
+    EXPECT_EQ(policyDuringTick, SCHED_BATCH);
+    EXPECT_TRUE(WaitUntil([] { return ThreadStat("ThreadedTimer", 41) == SCHED_OTHER; }))
+        << "worker's policy: " << ThreadStat("ThreadedTimer", 41).value_or(-1);
 }
 
 // A form with one timer field and one handler, to read layouts into.
