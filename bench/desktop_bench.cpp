@@ -652,8 +652,8 @@ struct TOptions {
     std::string bare;
     int rounds = 5;
     int resizes = 300;
-    int tickRounds = 5;
-    int tickSeconds = 8;
+    int tickRounds = 7;
+    int tickSeconds = 6;
     std::string json;
 };
 
