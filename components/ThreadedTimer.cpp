@@ -3,15 +3,10 @@
 #include "ClassRegistry.h"
 #include "ComponentClasses.h"
 
-#include <array>
 #include <limits>
 #include <pthread.h>
 #include <sched.h>
-#include <string>
 #include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -25,34 +20,6 @@ TClock::time_point DeadlineAfter(TClock::time_point From, std::uint32_t Interval
         return TClock::time_point::max();
     }
     return From + wait;
-}
-
-// Nice values for the priorities. Debian lets a thread lower its own priority but not raise it
-// above where it started without CAP_SYS_NICE (or a raised RLIMIT_NICE), so a failure is
-// expected and ignored: the timer then runs at the priority it has.
-int NiceOf(TThreadPriority Priority) {
-    switch (Priority) {
-    case TThreadPriority::tpIdle:
-        return 19;
-    case TThreadPriority::tpLowest:
-        return 10;
-    case TThreadPriority::tpLower:
-        return 5;
-    case TThreadPriority::tpNormal:
-        return 0;
-    case TThreadPriority::tpHigher:
-        return -5;
-    case TThreadPriority::tpHighest:
-        return -10;
-    case TThreadPriority::tpTimeCritical:
-        return -20;
-    }
-    return 0;
-}
-
-// Runs on the worker thread, for itself: on Linux a nice value belongs to a thread.
-void ApplyPriority(TThreadPriority Priority) {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NiceOf(Priority));
 }
 
 // Runs on the worker thread, for itself. Between SCHED_OTHER and SCHED_BATCH the nice value stays
@@ -118,22 +85,6 @@ void TThreadedTimer::SetInterval(std::uint32_t AInterval) {
     changed_.notify_all();
 }
 
-TThreadPriority TThreadedTimer::ThreadPriority() const {
-    std::lock_guard lock(mutex_);
-    return priority_;
-}
-
-void TThreadedTimer::SetThreadPriority(TThreadPriority APriority) {
-    {
-        std::lock_guard lock(mutex_);
-        if (priority_ == APriority) {
-            return;
-        }
-        priority_ = APriority;
-    }
-    changed_.notify_all();
-}
-
 bool TThreadedTimer::AllowZero() const {
     std::lock_guard lock(mutex_);
     return allowZero_;
@@ -178,17 +129,10 @@ void TThreadedTimer::Execute() {
     // a tick comes as punctually. A thread started under any other policy keeps it throughout.
     const bool batchWhileHandedOff = sched_getscheduler(0) == SCHED_OTHER;
 
-    TThreadPriority applied = TThreadPriority::tpNormal;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        if (priority_ != applied) {
-            applied = priority_;
-            ApplyPriority(applied);
-        }
         const std::uint64_t generation = generation_;
-        const auto changed = [&] {
-            return stopping_ || generation_ != generation || priority_ != applied;
-        };
+        const auto changed = [&] { return stopping_ || generation_ != generation; };
         if (!Counting()) {
             changed_.wait(lock, changed); // no deadline: an idle timer costs nothing
             continue;
@@ -231,16 +175,6 @@ void TThreadedTimer::Tick(std::uint64_t Generation) {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, TThreadPriority>, 7> PriorityNames{{
-    {"tpIdle", TThreadPriority::tpIdle},
-    {"tpLowest", TThreadPriority::tpLowest},
-    {"tpLower", TThreadPriority::tpLower},
-    {"tpNormal", TThreadPriority::tpNormal},
-    {"tpHigher", TThreadPriority::tpHigher},
-    {"tpHighest", TThreadPriority::tpHighest},
-    {"tpTimeCritical", TThreadPriority::tpTimeCritical},
-}};
-
 void SetIntervalProperty(TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
     const std::int64_t interval = Value.AsInt64();
     if (interval < 0 || interval > std::numeric_limits<std::uint32_t>::max()) {
@@ -249,31 +183,22 @@ void SetIntervalProperty(TComponent& Target, const TLayoutValue& Value, TReading
     static_cast<TThreadedTimer&>(Target).SetInterval(static_cast<std::uint32_t>(interval));
 }
 
-void SetPriorityProperty(TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
-    if (Value.Kind() == TLayoutValue::TKind::Identifier) {
-        for (const auto& [known, priority] : PriorityNames) {
-            if (Value.AsIdentifier() == known) {
-                static_cast<TThreadedTimer&>(Target).SetThreadPriority(priority);
-                return;
-            }
-        }
-    }
-    throw ELayoutValue("expected a thread priority: tpIdle, tpLowest, tpLower, tpNormal, tpHigher, "
-                       "tpHighest or tpTimeCritical");
-}
-
 } // namespace
 
 void RegisterThreadedTimer(TClassRegistry& Classes) {
-    Classes.Register(
-        TClassInfo{"TThreadedTimer",
-                   "TComponent",
-                   [](TOwner owner) { return std::make_unique<TThreadedTimer>(owner); },
-                   {
-                       {"Enabled", BooleanProperty(&TThreadedTimer::SetEnabled)},
-                       {"Interval", SetIntervalProperty},
-                       {"ThreadPriority", SetPriorityProperty},
-                       {"AllowZero", BooleanProperty(&TThreadedTimer::SetAllowZero)},
-                       {"OnTimer", EventProperty(&TThreadedTimer::OnTimer)},
-                   }});
+    Classes.Register(TClassInfo{
+        "TThreadedTimer",
+        "TComponent",
+        [](TOwner owner) { return std::make_unique<TThreadedTimer>(owner); },
+        {
+            {"Enabled", BooleanProperty(&TThreadedTimer::SetEnabled)},
+            {"Interval", SetIntervalProperty},
+            // The one priority there is, which a layout may name.
+            {"ThreadPriority",
+             [](TComponent&, const TLayoutValue& Value, TReadingContext&) {
+                 EnumValue<TThreadPriority>(Value, {{"tpNormal", TThreadPriority::tpNormal}});
+             }},
+            {"AllowZero", BooleanProperty(&TThreadedTimer::SetAllowZero)},
+            {"OnTimer", EventProperty(&TThreadedTimer::OnTimer)},
+        }});
 }

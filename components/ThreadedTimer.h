@@ -16,15 +16,8 @@
 #include <mutex>
 #include <thread>
 
-enum class TThreadPriority {
-    tpIdle,
-    tpLowest,
-    tpLower,
-    tpNormal,
-    tpHigher,
-    tpHighest,
-    tpTimeCritical
-};
+// The worker runs at the priority of the thread that made the timer: normal.
+enum class TThreadPriority { tpNormal };
 
 class TThreadedTimer : public TComponent {
 public:
@@ -40,10 +33,7 @@ public:
     std::uint32_t Interval() const;
     void SetInterval(std::uint32_t AInterval);
 
-    // Applied to the worker thread as far as the system allows; raising it usually needs
-    // privileges, and without them the thread keeps the priority it has.
-    TThreadPriority ThreadPriority() const;
-    void SetThreadPriority(TThreadPriority APriority);
+    TThreadPriority ThreadPriority() const { return TThreadPriority::tpNormal; }
 
     // Off: Interval 0 gives no ticks. On: Interval 0 ticks as fast as the handler returns.
     bool AllowZero() const;
@@ -63,7 +53,6 @@ private:
     std::condition_variable changed_;
     bool enabled_ = false;
     std::uint32_t interval_ = 1000;
-    TThreadPriority priority_ = TThreadPriority::tpNormal;
     bool allowZero_ = false;
     bool stopping_ = false;
     std::uint64_t generation_ = 0;

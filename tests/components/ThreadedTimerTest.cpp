@@ -438,9 +438,8 @@ TEST(ThreadedTimerHandler, FreeingItsOwnTimer_EndsTheWorkerWithoutDeadlock) {
     }
 }
 
-// Field Field (numbered from 1, as proc(5) does: 19 is the nice value, 41 the scheduling
-// policy) of /proc's stat of this process's thread of that name; none when there is no such
-// thread, or more than one.
+// Field Field (numbered from 1, as proc(5) does: 41 is the scheduling policy) of /proc's stat
+// of this process's thread of that name; none when there is no such thread, or more than one.
 std::optional<long> ThreadStat(const std::string& Name, int Field) {
     std::optional<long> value;
     int found = 0;
@@ -470,26 +469,6 @@ std::optional<long> ThreadStat(const std::string& Name, int Field) {
     }
     closedir(tasks);
     return found == 1 ? value : std::nullopt;
-}
-
-std::optional<long> ThreadNice(const std::string& Name) {
-    return ThreadStat(Name, 19);
-}
-
-// The worker's own nice value is what is checked, not a count over the process's threads: a test
-// run started under `nice` has every thread at 10 from the start.
-TEST_F(ThreadedTimerTest, ThreadPriority_LowerIsAppliedToTheWorker_HigherFailsQuietly) {
-    timer->SetThreadPriority(TThreadPriority::tpLowest);
-    EXPECT_EQ(timer->ThreadPriority(), TThreadPriority::tpLowest);
-    EXPECT_TRUE(WaitUntil([] { return ThreadNice("ThreadedTimer") == 10; }))
-        << "worker's nice value: " << ThreadNice("ThreadedTimer").value_or(-99);
-
-    // Without privileges this cannot be applied; it is kept all the same, and the timer works.
-    timer->SetThreadPriority(TThreadPriority::tpTimeCritical);
-    EXPECT_EQ(timer->ThreadPriority(), TThreadPriority::tpTimeCritical);
-    timer->SetInterval(20);
-    timer->SetEnabled(true);
-    EXPECT_TRUE(WaitForTicks(1));
 }
 
 // Released from a hand-off, the worker must not preempt the GUI thread, yet it must wait for its
@@ -535,7 +514,7 @@ TEST(ThreadedTimerLayout, EveryProperty_IsReadIntoTheTimer) {
                "object F: TTimerForm\n"
                "  object Timer1: TThreadedTimer\n"
                "    Interval = 4294967295\n"
-               "    ThreadPriority = tpLowest\n"
+               "    ThreadPriority = tpNormal\n"
                "    AllowZero = True\n"
                "    OnTimer = Timer1Tick\n"
                "  end\n"
@@ -543,7 +522,7 @@ TEST(ThreadedTimerLayout, EveryProperty_IsReadIntoTheTimer) {
     ASSERT_NE(form.Timer1, nullptr);
     EXPECT_EQ(form.Timer1->Owner(), &form);
     EXPECT_EQ(form.Timer1->Interval(), 4294967295u);
-    EXPECT_EQ(form.Timer1->ThreadPriority(), TThreadPriority::tpLowest);
+    EXPECT_EQ(form.Timer1->ThreadPriority(), TThreadPriority::tpNormal);
     EXPECT_TRUE(form.Timer1->AllowZero());
     EXPECT_FALSE(form.Timer1->Enabled());
 
@@ -581,17 +560,16 @@ TEST_P(ThreadedTimerBadProperty, IsALayoutErrorNamingTheLineAndTheWord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ThreadedTimerBadProperty,
-    testing::Values(TBadTimerProperty{"NegativeInterval", "Interval = -1", "-1", "0 to 4294967295"},
-                    TBadTimerProperty{"IntervalBeyond32Bits", "Interval = 4294967296", "4294967296",
-                                      "0 to 4294967295"},
-                    TBadTimerProperty{"IntervalNotANumber", "Interval = 'soon'", "'soon'",
-                                      "integer"},
-                    TBadTimerProperty{"UnknownPriority", "ThreadPriority = tpUrgent", "tpUrgent",
-                                      "tpTimeCritical"},
-                    TBadTimerProperty{"PriorityAsNumber", "ThreadPriority = 3", "3", "priority"},
-                    TBadTimerProperty{"EnabledNotBoolean", "Enabled = 1", "1", "True"},
-                    TBadTimerProperty{"ObjectInsideTheTimer", "object Label1: TLabel\n    end",
-                                      "Label1", "cannot hold other objects"}),
+    testing::Values(
+        TBadTimerProperty{"NegativeInterval", "Interval = -1", "-1", "0 to 4294967295"},
+        TBadTimerProperty{"IntervalBeyond32Bits", "Interval = 4294967296", "4294967296",
+                          "0 to 4294967295"},
+        TBadTimerProperty{"IntervalNotANumber", "Interval = 'soon'", "'soon'", "integer"},
+        TBadTimerProperty{"UnknownPriority", "ThreadPriority = tpLowest", "tpLowest", "tpNormal"},
+        TBadTimerProperty{"PriorityAsNumber", "ThreadPriority = 3", "3", "name"},
+        TBadTimerProperty{"EnabledNotBoolean", "Enabled = 1", "1", "True"},
+        TBadTimerProperty{"ObjectInsideTheTimer", "object Label1: TLabel\n    end", "Label1",
+                          "cannot hold other objects"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
