@@ -10,12 +10,10 @@
 #include <cstdint>
 #include <string>
 
+// The character set a layout names for a font, kept as read: the platform finds every
+// character's glyph by Unicode, so there is nothing to choose.
 using TFontCharset = std::uint8_t;
-inline constexpr TFontCharset ANSI_CHARSET = 0;
 inline constexpr TFontCharset DEFAULT_CHARSET = 1;
-
-enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = std::uint8_t; // a set of TFontStyle bits
 
 // Points and pixels convert at the given pixels per inch, rounding halves away from zero.
 // A negative height is the height of the characters themselves.
@@ -42,9 +40,6 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor AColor);
 
-    TFontStyles Style() const { return style_; }
-    void SetStyle(TFontStyles AStyle);
-
     // Where the font is shown: its form's pixels per inch, at which points and pixels convert.
     // The height stays as it is; it is the size in points that reads differently.
     int PixelsPerInch() const { return pixelsPerInch_; }
@@ -65,6 +60,5 @@ private:
     int height_ = -11;
     TFontCharset charset_ = DEFAULT_CHARSET;
     TColor color_ = clWindowText;
-    TFontStyles style_ = 0;
     int pixelsPerInch_ = DesignPixelsPerInch;
 };

@@ -17,15 +17,15 @@
 #include <utility>
 #include <vector>
 
-// The right-hand side of a property line: an integer, a 'string', a name or a [set] of names.
+// The right-hand side of a property line: an integer, a 'string', a name or the empty set [].
 class TLayoutValue {
 public:
-    enum class TKind { Integer, String, Identifier, Set };
+    enum class TKind { Integer, String, Identifier, EmptySet };
 
     static TLayoutValue Integer(std::int64_t Value);
     static TLayoutValue String(std::string Text);
     static TLayoutValue Identifier(std::string Name);
-    static TLayoutValue Set(std::vector<std::string> Items);
+    static TLayoutValue EmptySet();
 
     TKind Kind() const { return kind_; }
 
@@ -34,14 +34,13 @@ public:
     std::int64_t AsInt64() const;
     const std::string& AsString() const;
     const std::string& AsIdentifier() const;
-    bool AsBoolean() const; // the identifiers True and False
-    const std::vector<std::string>& AsSet() const;
+    bool AsBoolean() const;  // the identifiers True and False
+    void AsEmptySet() const; // gives nothing: it only checks
 
 private:
     TKind kind_ = TKind::Integer;
     std::int64_t integer_ = 0;
     std::string text_;
-    std::vector<std::string> items_;
 };
 
 // A value a setter cannot take; its message says what was expected. The reader adds where.

@@ -106,7 +106,6 @@ TEST(Layout, Fixture_BuildsTheFormAsWritten) {
     EXPECT_FALSE(label1.ParentFont());
     EXPECT_EQ(label1.Font().Name(), "Fixedsys");
     EXPECT_EQ(label1.Font().Size(), 36);
-    EXPECT_EQ(label1.Font().Style(), fsBold);
 
     const TLabel& label2 = *form->Label2;
     EXPECT_EQ(label2.Left(), 16);

@@ -49,7 +49,7 @@ TEST(Font, ChangesAreReportedOnceAndOnlyWhenSomethingDiffers) {
     font.SetName(font.Name());
     EXPECT_EQ(changes, 0);
     font.SetSize(20);
-    font.SetStyle(fsBold);
+    font.SetColor(RGBColor(1, 2, 3));
     EXPECT_EQ(changes, 2);
 
     TFont other;

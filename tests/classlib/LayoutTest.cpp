@@ -32,7 +32,6 @@ TEST(Layout, CrLfLineEnds_ReadAsLf) {
     EXPECT_EQ(viaCrLf.Font().Name(), viaLf.Font().Name());
     ASSERT_NE(viaCrLf.Label1, nullptr);
     EXPECT_EQ(viaCrLf.Label1->Caption(), "one\rtwo");
-    EXPECT_EQ(viaCrLf.Label1->Font().Style(), fsBold);
     EXPECT_EQ(viaCrLf.Label2->Caption(), viaLf.Label2->Caption());
     EXPECT_EQ(viaCrLf.Edit1->Text(), viaLf.Edit1->Text());
     viaCrLf.Edit1->SetValue(300);
@@ -76,10 +75,8 @@ const BrokenLayout Broken[] = {
     {"HexNotHex", "object F: TTestForm\n  Width = $G0\nend", 2, "$G0"},
     {"CharacterCodeTooBig", "object F: TTestForm\n  Caption = 'a'#256\nend", 2, "'a'#256"},
     {"CharacterCodeMissing", "object F: TTestForm\n  Caption = 'a'#\nend", 2, "'a'#"},
-    {"TrailingCommaInSet", "object F: TTestForm\n  Font.Style = [fsBold,]\nend", 2, "[fsBold,]"},
-    {"LeadingCommaInSet", "object F: TTestForm\n  Font.Style = [,fsBold]\nend", 2, "[,fsBold]"},
-    {"DoubleCommaInSet", "object F: TTestForm\n  Font.Style = [fsBold,,fsItalic]\nend", 2,
-     "[fsBold,,fsItalic]"},
+    {"SetNotEmpty", "object F: TTestForm\n  Font.Style = [fsBold]\nend", 2, "[fsBold]",
+     "broken.layout:2: '[fsBold]': Font.Style: a set can only be empty: []"},
     {"ObjectInsideALabel",
      "object F: TTestForm\n  object Label1: TLabel\n    object Label2: TLabel\n    end\n  "
      "end\nend",
@@ -92,8 +89,6 @@ const BrokenLayout Broken[] = {
      3, "Label1"},
     {"IntegerTooBig", "object F: TTestForm\n  Width = 99999999999\nend", 2, "99999999999"},
     {"UnknownIdentifier", "object F: TTestForm\n  Position = poNowhere\nend", 2, "poNowhere"},
-    {"UnknownSetItem", "object F: TTestForm\n  Font.Style = [fsBold, fsWobbly]\nend", 2,
-     "[fsBold, fsWobbly]"},
     {"UnclosedString", "object F: TTestForm\n  Caption = 'abc\nend", 2, "'abc"},
     {"UnknownField", "object F: TTestForm\n  object Nowhere: TLabel\n  end\nend", 2, "Nowhere"},
     {"FieldOfAnotherClass", "object F: TTestForm\n  object Edit1: TLabel\n  end\nend", 2, "Edit1"},
@@ -228,7 +223,7 @@ std::string LabelWith(const std::string& Line) {
            "\n  end\nend\n";
 }
 
-TEST(Layout, Values_IntegersStringsAndSetsReadAsWritten) {
+TEST(Layout, Values_IntegersStringsAndTheEmptySetReadAsWritten) {
     const std::pair<const char*, int> integers[] = {
         {"164", 164}, {"-7", -7}, {"$A4", 164}, {"$a4", 164}, {"-$10", -16}, {"$7FFFFFFF", INT_MAX},
     };
@@ -250,18 +245,11 @@ TEST(Layout, Values_IntegersStringsAndSetsReadAsWritten) {
                    LabelWith(std::string("Caption = ") + text));
         EXPECT_EQ(form.Label1->Caption(), expected) << text;
     }
-    const std::pair<const char*, TFontStyles> sets[] = {
-        {"[]", 0},
-        {"[ ]", 0},
-        {"[fsItalic]", fsItalic},
-        {"[fsBold, fsUnderline]", fsBold | fsUnderline},
-        {"[ fsBold ,fsStrikeOut ]", fsBold | fsStrikeOut},
-    };
-    for (const auto& [text, expected] : sets) {
+    for (const char* text : {"[]", "[ ]"}) {
         TTestForm form(nullptr);
-        ReadLayout(form, LibraryClasses(), "values.layout",
-                   LabelWith(std::string("Font.Style = ") + text));
-        EXPECT_EQ(form.Label1->Font().Style(), expected) << text;
+        EXPECT_NO_THROW(ReadLayout(form, LibraryClasses(), "values.layout",
+                                   LabelWith(std::string("Font.Style = ") + text)))
+            << text;
     }
 }
 

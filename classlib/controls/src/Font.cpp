@@ -61,14 +61,6 @@ void TFont::SetColor(TColor AColor) {
     Changed();
 }
 
-void TFont::SetStyle(TFontStyles AStyle) {
-    if (AStyle == style_) {
-        return;
-    }
-    style_ = AStyle;
-    Changed();
-}
-
 void TFont::SetPixelsPerInch(int APixelsPerInch) {
     if (APixelsPerInch <= 0) {
         throw std::invalid_argument("pixels per inch must be positive");
@@ -84,13 +76,12 @@ void TFont::Assign(const TFont& Source) {
     height_ = Source.height_;
     charset_ = Source.charset_;
     color_ = Source.color_;
-    style_ = Source.style_;
     Changed();
 }
 
 bool TFont::operator==(const TFont& Other) const {
     return name_ == Other.name_ && height_ == Other.height_ && charset_ == Other.charset_ &&
-           color_ == Other.color_ && style_ == Other.style_;
+           color_ == Other.color_;
 }
 
 void TFont::Changed() {

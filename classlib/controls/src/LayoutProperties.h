@@ -21,7 +21,7 @@ void RegisterSpinEdit(TClassRegistry& Classes);
 TColor ColorValue(const TLayoutValue& Value);
 
 // Font.Name, Font.Size, Font.Height, Font.Charset, Font.Color and Font.Style of a class T
-// whose Font() gives its font.
+// whose Font() gives its font. A font has no style: Font.Style is the empty set.
 template <class T>
 void AddFontProperties(std::map<std::string, TPropertySetter>& Properties) {
     auto font = [](TComponent& Target) -> TFont& { return static_cast<T&>(Target).Font(); };
@@ -33,36 +33,16 @@ void AddFontProperties(std::map<std::string, TPropertySetter>& Properties) {
                                        TReadingContext&) {
         font(Target).SetHeight(Value.AsInteger());
     };
-    // Kept and read back, but not honoured: Qt finds every character's glyph by Unicode, so a
-    // font here has no character set to choose.
     Properties["Font.Charset"] = [font](TComponent& Target, const TLayoutValue& Value,
                                         TReadingContext&) {
-        if (Value.Kind() == TLayoutValue::TKind::Integer) {
-            const int charset = Value.AsInteger();
-            if (charset < 0 || charset > 255) {
-                throw ELayoutValue("expected a character set from 0 to 255");
-            }
-            font(Target).SetCharset(static_cast<TFontCharset>(charset));
-            return;
-        }
-        font(Target).SetCharset(EnumValue<TFontCharset>(
-            Value, {{"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}}));
+        font(Target).SetCharset(
+            EnumValue<TFontCharset>(Value, {{"DEFAULT_CHARSET", DEFAULT_CHARSET}}));
     };
     Properties["Font.Color"] = [font](TComponent& Target, const TLayoutValue& Value,
                                       TReadingContext&) {
         font(Target).SetColor(ColorValue(Value));
     };
-    Properties["Font.Style"] = [font](TComponent& Target, const TLayoutValue& Value,
-                                      TReadingContext&) {
-        static const std::vector<std::pair<std::string, TFontStyle>> styles{
-            {"fsBold", fsBold},
-            {"fsItalic", fsItalic},
-            {"fsUnderline", fsUnderline},
-            {"fsStrikeOut", fsStrikeOut}};
-        TFontStyles style = 0;
-        for (const std::string& item : Value.AsSet()) {
-            style |= EnumValue(TLayoutValue::Identifier(item), styles);
-        }
-        font(Target).SetStyle(style);
+    Properties["Font.Style"] = [](TComponent&, const TLayoutValue& Value, TReadingContext&) {
+        Value.AsEmptySet();
     };
 }

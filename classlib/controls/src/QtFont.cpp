@@ -104,9 +104,5 @@ QString Family(const std::string& Name) {
 QFont ToQFont(const TFont& Font) {
     QFont font(Family(Font.Name()));
     font.setPixelSize(std::max(1, std::abs(Font.Height())));
-    font.setBold((Font.Style() & fsBold) != 0);
-    font.setItalic((Font.Style() & fsItalic) != 0);
-    font.setUnderline((Font.Style() & fsUnderline) != 0);
-    font.setStrikeOut((Font.Style() & fsStrikeOut) != 0);
     return font;
 }

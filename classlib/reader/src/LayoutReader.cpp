@@ -153,21 +153,10 @@ TLayoutValue ParseSet(const std::string& Text) {
     if (Text.back() != ']') {
         throw ELayoutValue("the set has no closing ]");
     }
-    std::vector<std::string> items;
-    const std::string inner = Trim(Text.substr(1, Text.size() - 2));
-    // Every comma stands between two names: "[fsBold,]" is a mistake, not a set of one.
-    for (std::size_t start = 0; !inner.empty() && start <= inner.size();) {
-        const auto comma = inner.find(',', start);
-        const std::string item =
-            Trim(inner.substr(start, comma == std::string::npos ? comma : comma - start));
-        if (!IsIdentifier(item)) {
-            throw ELayoutValue(item.empty() ? "a name is missing between the commas of the set"
-                                            : "expected names separated by commas in the set");
-        }
-        items.push_back(item);
-        start = comma == std::string::npos ? inner.size() + 1 : comma + 1;
+    if (!Trim(Text.substr(1, Text.size() - 2)).empty()) {
+        throw ELayoutValue("a set can only be empty: []");
     }
-    return TLayoutValue::Set(std::move(items));
+    return TLayoutValue::EmptySet();
 }
 
 // The number of single-character edits that turn one name into the other, letter case aside.
@@ -221,7 +210,7 @@ TLayoutValue ParseValue(const std::string& Text) {
     if (IsIdentifier(Text)) {
         return TLayoutValue::Identifier(Text);
     }
-    throw ELayoutValue("expected an integer, a 'string', a name or a [set]");
+    throw ELayoutValue("expected an integer, a 'string', a name or []");
 }
 
 class TLayoutReader : public TReadingContext {

@@ -25,10 +25,9 @@ TLayoutValue TLayoutValue::Identifier(std::string Name) {
     return value;
 }
 
-TLayoutValue TLayoutValue::Set(std::vector<std::string> Items) {
+TLayoutValue TLayoutValue::EmptySet() {
     TLayoutValue value;
-    value.kind_ = TKind::Set;
-    value.items_ = std::move(Items);
+    value.kind_ = TKind::EmptySet;
     return value;
 }
 
@@ -71,11 +70,10 @@ bool TLayoutValue::AsBoolean() const {
     throw ELayoutValue("expected True or False");
 }
 
-const std::vector<std::string>& TLayoutValue::AsSet() const {
-    if (kind_ != TKind::Set) {
-        throw ELayoutValue("expected a [set]");
+void TLayoutValue::AsEmptySet() const {
+    if (kind_ != TKind::EmptySet) {
+        throw ELayoutValue("expected []");
     }
-    return items_;
 }
 
 // ---- the registry ------------------------------------------------------------------------
