@@ -8,17 +8,17 @@
 // nothing until a layout is recorded again, which never happens.
 
 #include "Component.h"
+#include "Exception.h"
 #include "ResizeMath.h"
 
-#include <stdexcept>
 #include <vector>
 
 class TControl;
 class TForm;
 
-class EResizerException : public std::runtime_error {
+class EResizerException : public Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
 };
 
 class TFormResizer : public TComponent {

@@ -1,12 +1,13 @@
 #include "ResizeMath.h"
 
+#include "Exception.h"
+
 #include <algorithm>
 #include <limits>
-#include <stdexcept>
 
 int ScaleRounded(int Value, int Numerator, int Denominator) {
     if (Denominator == 0) {
-        throw std::invalid_argument("cannot scale by a ratio with a denominator of 0");
+        throw Exception("cannot scale by a ratio with a denominator of 0");
     }
     // Both factors fit in 32 bits, so the product fits in 63: no overflow, no float.
     std::int64_t product = std::int64_t{Value} * Numerator;

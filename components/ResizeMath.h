@@ -49,5 +49,5 @@ std::optional<TScaledControl> ScaleControl(const TControlRecord& Record, TOuterS
 
 // Value x Numerator / Denominator rounded to the nearest integer, halves to even, exactly, for
 // either sign; saturates at the limits of int. Denominator must not be 0: it throws
-// std::invalid_argument.
+// Exception.
 int ScaleRounded(int Value, int Numerator, int Denominator);

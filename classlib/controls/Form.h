@@ -45,7 +45,7 @@ public:
     const TFont& Font() const { return font_; }
 
     // The window's icon: an image, or a folder of images of one picture at several sizes from
-    // which the desktop picks the size it shows. Throws std::invalid_argument, keeping the icon
+    // which the desktop picks the size it shows. Throws Exception, keeping the icon
     // it had, when any file there is not an image or there is none.
     const std::string& Icon() const { return icon_; }
     void SetIcon(std::string AIcon);

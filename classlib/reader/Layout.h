@@ -21,15 +21,15 @@
 // or gone.
 
 #include "ClassRegistry.h"
+#include "Exception.h"
 
-#include <stdexcept>
 #include <string>
 
 class TForm;
 
 // A layout that cannot be read: names the resource, the line and the offending word. Line is 0
 // for a problem with the resource as a whole, such as one that does not exist.
-class ELayoutError : public std::runtime_error {
+class ELayoutError : public Exception {
 public:
     ELayoutError(const std::string& Resource, int Line, const std::string& Word,
                  const std::string& Problem);

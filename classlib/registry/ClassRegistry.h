@@ -7,12 +7,12 @@
 // any class in particular.
 
 #include "Component.h"
+#include "Exception.h"
 #include "Keys.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,9 +44,9 @@ private:
 };
 
 // A value a setter cannot take; its message says what was expected. The reader adds where.
-class ELayoutValue : public std::runtime_error {
+class ELayoutValue : public Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
 };
 
 // What a property setter may ask of the reading it is part of.

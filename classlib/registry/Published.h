@@ -6,11 +6,11 @@
 // constructor (see TForm).
 
 #include "Component.h"
+#include "Exception.h"
 #include "Keys.h"
 
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -25,7 +25,7 @@ public:
         fields_[Name] = [&Reference, Name](TComponent* Component) {
             auto* typed = dynamic_cast<T*>(Component);
             if (!typed) {
-                throw std::invalid_argument("field " + Name + " has another class");
+                throw Exception("field " + Name + " has another class");
             }
             Reference = typed;
         };
@@ -38,7 +38,7 @@ public:
         keyHandlers_[Name] = std::move(Handler);
     }
 
-    // Each throws std::invalid_argument when there is no such name, the class does not fit, or
+    // Each throws Exception when there is no such name, the class does not fit, or
     // the handler of that name is of the other kind.
     void AssignField(const std::string& Name, TComponent* Component) const;
     TNotifyEvent FindHandler(const std::string& Name) const;

@@ -2,6 +2,7 @@
 
 #include "Beep.h"
 #include "ControlImpl.h"
+#include "Exception.h"
 #include "FormImpl.h"
 #include "Label.h"
 #include "QtTestSupport.h"
@@ -152,7 +153,7 @@ TEST(FormIcon, NoImage_ThrowsAndKeepsTheIconItHad) {
     TForm form(nullptr, "TForm", "");
     form.SetIcon(kept);
     for (const auto& [name, path] : bad) {
-        EXPECT_THROW(form.SetIcon(path), std::invalid_argument) << name;
+        EXPECT_THROW(form.SetIcon(path), Exception) << name;
         EXPECT_EQ(form.Icon(), kept) << name;
         EXPECT_EQ(IconSizes(form), (std::vector<int>{16, 32})) << name;
     }

@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include "ControlImpl.h"
+#include "Exception.h"
 #include "LibraryClasses.h"
 #include "TestForm.h"
 
@@ -8,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -192,6 +194,36 @@ TEST_P(BrokenLayoutTest, NamesTheResourceTheLineAndTheWord) {
 INSTANTIATE_TEST_SUITE_P(Table, BrokenLayoutTest, testing::ValuesIn(Broken),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A caller needs one handler for whatever the reader reports: its own finding, a setter's
+// refusal passed on at its line, a resource that is not there.
+TEST(Layout, EveryFailure_CaughtAsTheLibrarysException) {
+    const auto read = [](const char* Text) {
+        return [Text] {
+            TTestForm form(nullptr);
+            ReadLayout(form, LibraryClasses(), "bad.layout", Text);
+        };
+    };
+    const std::pair<std::function<void()>, std::string> failures[] = {
+        {read("object F: TTestForm\n  Width 300\nend"),
+         "bad.layout:2: 'Width': expected 'Property = value', 'object' or 'end'"},
+        {read("object F: TTestForm\n  PixelsPerInch = 0\nend"),
+         "bad.layout:2: '0': PixelsPerInch: pixels per inch must be positive"},
+        {[] {
+             TForm form(nullptr, "TForm", "/nonexistent/missing.layout");
+             LoadLayout(form, LibraryClasses());
+         },
+         "/nonexistent/missing.layout: there is no such layout resource"},
+    };
+    for (const auto& [fail, message] : failures) {
+        try {
+            fail();
+            ADD_FAILURE() << message << ": no exception";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), message);
+        }
+    }
+}
+
 TEST(Layout, PixelsPerInch_PointSizesOfTheFormAndItsControlsConvertAtIt) {
     TTestForm form(nullptr);
     ReadLayout(form, LibraryClasses(), "ppi.layout",
@@ -214,7 +246,7 @@ TEST(Layout, PixelsPerInch_PointSizesOfTheFormAndItsControlsConvertAtIt) {
     EXPECT_EQ(form.Label1->Font().Height(), -60);
     EXPECT_EQ(form.Label1->Font().Size(), 45);
     EXPECT_EQ(form.Font().Size(), 10); // 13 x 72 / 96 is 9.75
-    EXPECT_THROW(form.SetPixelsPerInch(0), std::invalid_argument);
+    EXPECT_THROW(form.SetPixelsPerInch(0), Exception);
 }
 
 // A one-object layout whose Label1 has the given property line.

@@ -3,6 +3,7 @@
 #include "AllClasses.h"
 #include "Component.h"
 #include "Control.h"
+#include "Exception.h"
 #include "Form.h"
 #include "Label.h"
 #include "Layout.h"
@@ -355,6 +356,16 @@ TEST(FormResizerOwner, NotAForm_ThrowsWithExactMessage) {
     EXPECT_EQ(plain.ComponentCount(), 0) << "a refused resizer is not kept";
     EXPECT_EQ(label->ComponentCount(), 0) << "a refused resizer is not kept";
     EXPECT_NO_THROW(TComponent::Create<TFormResizer>(*form));
+}
+
+// The resizer's refusals reach a caller that knows only the library's root of failures.
+TEST(FormResizerOwner, Refused_CaughtAsTheLibrarysException) {
+    try {
+        TFormResizer resizer(nullptr);
+        FAIL() << "no exception";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "TFormResizer created without an owner");
+    }
 }
 
 class TResizerForm : public TForm {

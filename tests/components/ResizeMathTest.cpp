@@ -1,10 +1,11 @@
 #include "ResizeMath.h"
 
+#include "Exception.h"
+
 #include <climits>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Resize, ScaleRoundedCase, testing::ValuesIn(Roundings),
                          });
 
 TEST(ScaleRounded, ZeroDenominator_Throws) {
-    EXPECT_THROW(ScaleRounded(5, 1, 0), std::invalid_argument);
+    EXPECT_THROW(ScaleRounded(5, 1, 0), Exception);
 }
 
 } // namespace

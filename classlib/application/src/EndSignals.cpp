@@ -1,10 +1,11 @@
 #include "EndSignals.h"
 
+#include "Exception.h"
+
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -38,7 +39,7 @@ void TEndSignals::Install() {
         return;
     }
     if (requestPipe[0] < 0 && pipe2(requestPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error("cannot create the pipe for the end signals");
+        throw Exception("cannot create the pipe for the end signals");
     }
     Drain(); // a request from an earlier event loop is not this one's
     notifier_ = std::make_unique<QSocketNotifier>(requestPipe[0], QSocketNotifier::Read);

@@ -1,5 +1,7 @@
 #include "Component.h"
 
+#include "Exception.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -12,7 +14,7 @@ TComponent::~TComponent() {
 
 TComponent* TComponent::Components(int Index) const {
     if (Index < 0 || Index >= ComponentCount()) {
-        throw std::out_of_range("component index " + std::to_string(Index) + " is out of range");
+        throw Exception("component index " + std::to_string(Index) + " is out of range");
     }
     return components_[static_cast<std::size_t>(Index)].get();
 }

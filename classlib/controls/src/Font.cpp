@@ -1,7 +1,8 @@
 #include "Font.h"
 
+#include "Exception.h"
+
 #include <cstdint>
-#include <stdexcept>
 
 namespace {
 
@@ -63,7 +64,7 @@ void TFont::SetColor(TColor AColor) {
 
 void TFont::SetPixelsPerInch(int APixelsPerInch) {
     if (APixelsPerInch <= 0) {
-        throw std::invalid_argument("pixels per inch must be positive");
+        throw Exception("pixels per inch must be positive");
     }
     pixelsPerInch_ = APixelsPerInch;
 }

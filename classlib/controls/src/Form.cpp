@@ -2,6 +2,7 @@
 
 #include "Control.h"
 #include "ControlImpl.h"
+#include "Exception.h"
 #include "FormImpl.h"
 #include "LayoutProperties.h"
 #include "QtColor.h"
@@ -73,12 +74,12 @@ void TForm::SetIcon(std::string AIcon) {
     for (const QString& file : files) {
         const QPixmap picture(file);
         if (picture.isNull()) {
-            throw std::invalid_argument(file.toStdString() + " is not an image");
+            throw Exception(file.toStdString() + " is not an image");
         }
         icon.addPixmap(picture);
     }
     if (icon.isNull()) {
-        throw std::invalid_argument(AIcon + " holds no image");
+        throw Exception(AIcon + " holds no image");
     }
     icon_ = std::move(AIcon);
     impl_->Widget()->setWindowIcon(icon);
@@ -93,7 +94,7 @@ void TForm::SetColor(TColor AColor) {
 
 void TForm::SetPixelsPerInch(int APixelsPerInch) {
     if (APixelsPerInch <= 0) {
-        throw std::invalid_argument("pixels per inch must be positive");
+        throw Exception("pixels per inch must be positive");
     }
     pixelsPerInch_ = APixelsPerInch;
     font_.SetPixelsPerInch(pixelsPerInch_);

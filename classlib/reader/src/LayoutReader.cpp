@@ -34,7 +34,7 @@ std::string Describe(const std::string& Resource, int Line, const std::string& W
 
 ELayoutError::ELayoutError(const std::string& Resource, int Line, const std::string& Word,
                            const std::string& Problem)
-    : std::runtime_error(Describe(Resource, Line, Word, Problem)), resource_(Resource), line_(Line),
+    : Exception(Describe(Resource, Line, Word, Problem)), resource_(Resource), line_(Line),
       word_(Word) {}
 
 namespace {

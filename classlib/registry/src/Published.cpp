@@ -3,7 +3,7 @@
 void TPublished::AssignField(const std::string& Name, TComponent* Component) const {
     auto it = fields_.find(Name);
     if (it == fields_.end()) {
-        throw std::invalid_argument(className_ + " has no field " + Name);
+        throw Exception(className_ + " has no field " + Name);
     }
     it->second(Component);
 }
@@ -18,9 +18,8 @@ const THandler& Find(const std::string& ClassName, const std::map<std::string, T
                      const char* OtherKind) {
     auto it = Handlers.find(Name);
     if (it == Handlers.end()) {
-        throw std::invalid_argument(Others.count(Name)
-                                        ? ClassName + "'s handler " + Name + " " + OtherKind
-                                        : ClassName + " has no handler " + Name);
+        throw Exception(Others.count(Name) ? ClassName + "'s handler " + Name + " " + OtherKind
+                                           : ClassName + " has no handler " + Name);
     }
     return it->second;
 }
