@@ -104,18 +104,12 @@ protected:
         published_.Field(Name, Reference);
     }
 
-    template <class F>
-    void Handler(const std::string& Name, void (F::*Method)(TObject* Sender)) {
-        published_.Handler(
-            Name, [this, Method](TObject* Sender) { (static_cast<F*>(this)->*Method)(Sender); });
-    }
-
-    template <class F>
-    void Handler(const std::string& Name,
-                 void (F::*Method)(TObject* Sender, TKey& Key, TShiftState Shift)) {
-        published_.Handler(Name, [this, Method](TObject* Sender, TKey& Key, TShiftState Shift) {
-            (static_cast<F*>(this)->*Method)(Sender, Key, Shift);
-        });
+    // Publishes Method, a handler of this form's class F, for the events of its signature.
+    template <class F, class... Args>
+    void Handler(const std::string& Name, void (F::*Method)(Args...)) {
+        published_.Handler(Name, std::function<void(Args...)>([this, Method](Args... args) {
+                               (static_cast<F*>(this)->*Method)(std::forward<Args>(args)...);
+                           }));
     }
 
 private:

@@ -8,7 +8,7 @@
 
 #include "Component.h"
 #include "Exception.h"
-#include "Keys.h"
+#include "Published.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,11 +55,8 @@ public:
     // The object the description fills (a form): a property naming another object finds it
     // among the components this one owns.
     virtual TComponent& Root() const = 0;
-    // The handler the root publishes under Name, for an event property. Throws, saying so, when
-    // there is none.
-    virtual TNotifyEvent Handler(const std::string& Name) const = 0;
-    // The same for a key event property, whose handler takes the key as well.
-    virtual TKeyEvent KeyHandler(const std::string& Name) const = 0;
+    // The handlers the root publishes, for an event property.
+    virtual const TPublished& Published() const = 0;
     // Runs Resolve once every object of the description has been read, for a property that
     // names an object which may come later. An ELayoutValue it throws is reported at the
     // property's line, as a setter's is.
@@ -124,17 +121,12 @@ TPropertySetter StringProperty(void (T::*Set)(S)) {
     };
 }
 
-template <class T>
-TPropertySetter EventProperty(TNotifyEvent T::*Event) {
+// An event of any signature: it takes the root's handler of that name and signature.
+template <class T, class TEvent>
+TPropertySetter EventProperty(TEvent T::*Event) {
     return [Event](TComponent& Target, const TLayoutValue& Value, TReadingContext& Context) {
-        static_cast<T&>(Target).*Event = Context.Handler(Value.AsIdentifier());
-    };
-}
-
-template <class T>
-TPropertySetter KeyEventProperty(TKeyEvent T::*Event) {
-    return [Event](TComponent& Target, const TLayoutValue& Value, TReadingContext& Context) {
-        static_cast<T&>(Target).*Event = Context.KeyHandler(Value.AsIdentifier());
+        static_cast<T&>(Target).*Event =
+            Context.Published().FindHandler<TEvent>(Value.AsIdentifier());
     };
 }
 

@@ -4,15 +4,28 @@
 // fills one of its objects: a field takes the component the description creates under the
 // field's name, and an event property names a handler. A form class publishes its own in its
 // constructor (see TForm).
+//
+// An event is a std::function of its own signature; a handler of any signature is published and
+// found the same way, and only an event of that very signature can take it.
 
 #include "Component.h"
 #include "Exception.h"
 #include "Keys.h"
 
+#include <any>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
+
+// How a handler published for events of type TEvent is named when an event of another type
+// asks for it.
+template <class TEvent>
+inline constexpr const char* HandlerTakes = "takes other arguments";
+template <>
+inline constexpr const char* HandlerTakes<TNotifyEvent> = "takes no key";
+template <>
+inline constexpr const char* HandlerTakes<TKeyEvent> = "takes a key";
 
 class TPublished {
 public:
@@ -30,23 +43,35 @@ public:
             Reference = typed;
         };
     }
-    void Handler(const std::string& Name, TNotifyEvent Handler) {
-        handlers_[Name] = std::move(Handler);
-    }
-    // A handler of key events, which takes the key as well.
-    void Handler(const std::string& Name, TKeyEvent Handler) {
-        keyHandlers_[Name] = std::move(Handler);
+
+    template <class... Args>
+    void Handler(const std::string& Name, std::function<void(Args...)> Handler) {
+        using TEvent = std::function<void(Args...)>;
+        handlers_[Name] = {std::any(std::move(Handler)), HandlerTakes<TEvent>};
     }
 
-    // Each throws Exception when there is no such name, the class does not fit, or
-    // the handler of that name is of the other kind.
+    // Each throws Exception when there is no such name, the class does not fit, or the handler
+    // of that name is for events of another signature.
     void AssignField(const std::string& Name, TComponent* Component) const;
-    TNotifyEvent FindHandler(const std::string& Name) const;
-    TKeyEvent FindKeyHandler(const std::string& Name) const;
+
+    template <class TEvent>
+    TEvent FindHandler(const std::string& Name) const {
+        const THandler& found = Find(Name);
+        if (const auto* handler = std::any_cast<TEvent>(&found.handler)) {
+            return *handler;
+        }
+        throw Exception(className_ + "'s handler " + Name + " " + found.takes);
+    }
 
 private:
+    struct THandler {
+        std::any handler; // a std::function of the event's signature
+        const char* takes;
+    };
+
+    const THandler& Find(const std::string& Name) const;
+
     std::string className_;
     std::map<std::string, std::function<void(TComponent*)>> fields_;
-    std::map<std::string, TNotifyEvent> handlers_;
-    std::map<std::string, TKeyEvent> keyHandlers_;
+    std::map<std::string, THandler> handlers_;
 };

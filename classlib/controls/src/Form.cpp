@@ -269,7 +269,7 @@ void RegisterForm(TClassRegistry& Classes) {
         {"OnResize", EventProperty(&TForm::OnResize)},
         {"OnClose", EventProperty(&TForm::OnClose)},
         {"KeyPreview", BooleanProperty(&TForm::SetKeyPreview)},
-        {"OnKeyDown", KeyEventProperty(&TForm::OnKeyDown)},
+        {"OnKeyDown", EventProperty(&TForm::OnKeyDown)},
     };
     AddFontProperties<TForm>(info.Properties);
     Classes.Register(std::move(info));

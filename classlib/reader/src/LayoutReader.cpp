@@ -222,13 +222,7 @@ public:
 
     TComponent& Root() const override { return form_; }
 
-    TNotifyEvent Handler(const std::string& Name) const override {
-        return form_.Published().FindHandler(Name);
-    }
-
-    TKeyEvent KeyHandler(const std::string& Name) const override {
-        return form_.Published().FindKeyHandler(Name);
-    }
+    const TPublished& Published() const override { return form_.Published(); }
 
     void AfterReading(std::function<void()> Resolve) override {
         deferred_.push_back({std::move(Resolve), line_, property_, valueText_});
