@@ -5,6 +5,7 @@
 #include "Control.h"
 #include "Form.h"
 #include "Label.h"
+#include "PropertySetters.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "ComponentClasses.h"
+#include "PropertySetters.h"
 
 #include <limits>
 #include <pthread.h>

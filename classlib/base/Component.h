@@ -9,21 +9,13 @@
 // that owner holds, and nothing else can free it; one made without an owner (nullptr) belongs to
 // whoever made it.
 
+#include "Object.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-class TObject {
-public:
-    TObject() = default;
-    TObject(const TObject&) = delete;
-    TObject& operator=(const TObject&) = delete;
-    virtual ~TObject() = default;
-};
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TComponent;
 
@@ -114,21 +106,4 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
     bool destroying_ = false;
     bool loading_ = false;
-};
-
-// Marks a component as being loaded for as long as it lives: no event of the component or of
-// anything it owns reaches a handler meanwhile. Whoever fills a component from a description
-// holds one while it does.
-class TLoading {
-public:
-    explicit TLoading(TComponent& Component) : component_(Component), was_(Component.loading_) {
-        component_.loading_ = true;
-    }
-    ~TLoading() { component_.loading_ = was_; }
-    TLoading(const TLoading&) = delete;
-    TLoading& operator=(const TLoading&) = delete;
-
-private:
-    TComponent& component_;
-    bool was_;
 };

@@ -3,7 +3,7 @@
 // Keys as a form's key events report them: a virtual key code and the shift state, the modifier
 // keys held down with it.
 
-#include "Component.h"
+#include "Object.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 // owns the font uses to redraw with it at once.
 
 #include "Color.h"
-#include "Component.h"
+#include "Object.h"
 
 #include <cstdint>
 #include <string>

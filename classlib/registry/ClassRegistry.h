@@ -7,8 +7,8 @@
 // any class in particular.
 
 #include "Component.h"
-#include "Exception.h"
-#include "Published.h"
+#include "LayoutValue.h"
+#include "ReadingContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,55 +16,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-// The right-hand side of a property line: an integer, a 'string', a name or the empty set [].
-class TLayoutValue {
-public:
-    enum class TKind { Integer, String, Identifier, EmptySet };
-
-    static TLayoutValue Integer(std::int64_t Value);
-    static TLayoutValue String(std::string Text);
-    static TLayoutValue Identifier(std::string Name);
-    static TLayoutValue EmptySet();
-
-    TKind Kind() const { return kind_; }
-
-    // Each throws ELayoutValue when the value is of another kind or out of range.
-    int AsInteger() const;
-    std::int64_t AsInt64() const;
-    const std::string& AsString() const;
-    const std::string& AsIdentifier() const;
-    bool AsBoolean() const;  // the identifiers True and False
-    void AsEmptySet() const; // gives nothing: it only checks
-
-private:
-    TKind kind_ = TKind::Integer;
-    std::int64_t integer_ = 0;
-    std::string text_;
-};
-
-// A value a setter cannot take; its message says what was expected. The reader adds where.
-class ELayoutValue : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// What a property setter may ask of the reading it is part of.
-class TReadingContext {
-public:
-    // The object the description fills (a form): a property naming another object finds it
-    // among the components this one owns.
-    virtual TComponent& Root() const = 0;
-    // The handlers the root publishes, for an event property.
-    virtual const TPublished& Published() const = 0;
-    // Runs Resolve once every object of the description has been read, for a property that
-    // names an object which may come later. An ELayoutValue it throws is reported at the
-    // property's line, as a setter's is.
-    virtual void AfterReading(std::function<void()> Resolve) = 0;
-
-protected:
-    ~TReadingContext() = default;
-};
 
 // Sets one property of Target from Value. Throws ELayoutValue when it cannot take the value.
 using TPropertySetter =
@@ -98,48 +49,3 @@ public:
 private:
     std::map<std::string, TClassInfo> classes_;
 };
-
-// Setters for the common kinds of property: T is the class that has the property.
-template <class T>
-TPropertySetter IntegerProperty(void (T::*Set)(int)) {
-    return [Set](TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
-        (static_cast<T&>(Target).*Set)(Value.AsInteger());
-    };
-}
-
-template <class T>
-TPropertySetter BooleanProperty(void (T::*Set)(bool)) {
-    return [Set](TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
-        (static_cast<T&>(Target).*Set)(Value.AsBoolean());
-    };
-}
-
-template <class T, class S>
-TPropertySetter StringProperty(void (T::*Set)(S)) {
-    return [Set](TComponent& Target, const TLayoutValue& Value, TReadingContext&) {
-        (static_cast<T&>(Target).*Set)(Value.AsString());
-    };
-}
-
-// An event of any signature: it takes the root's handler of that name and signature.
-template <class T, class TEvent>
-TPropertySetter EventProperty(TEvent T::*Event) {
-    return [Event](TComponent& Target, const TLayoutValue& Value, TReadingContext& Context) {
-        static_cast<T&>(Target).*Event =
-            Context.Published().FindHandler<TEvent>(Value.AsIdentifier());
-    };
-}
-
-// Looks Value up among the identifiers of Names; throws ELayoutValue listing them otherwise.
-template <class E>
-E EnumValue(const TLayoutValue& Value, const std::vector<std::pair<std::string, E>>& Names) {
-    const std::string& name = Value.AsIdentifier();
-    std::string expected;
-    for (const auto& [candidate, value] : Names) {
-        if (candidate == name) {
-            return value;
-        }
-        expected += (expected.empty() ? "" : ", ") + candidate;
-    }
-    throw ELayoutValue("expected one of " + expected);
-}

@@ -1,5 +1,7 @@
 #include "Component.h"
 
+#include "Loading.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>

@@ -4,6 +4,7 @@
 #include "Form.h"
 #include "FormImpl.h"
 #include "LayoutProperties.h"
+#include "PropertySetters.h"
 #include "QtColor.h"
 #include "QtFont.h"
 

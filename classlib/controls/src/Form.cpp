@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "FormImpl.h"
 #include "LayoutProperties.h"
+#include "PropertySetters.h"
 #include "QtColor.h"
 #include "QtFont.h"
 

@@ -4,6 +4,7 @@
 #include "Form.h"
 #include "LabelWidget.h"
 #include "LayoutProperties.h"
+#include "PropertySetters.h"
 
 #include <QFontMetrics>
 #include <QLabel>

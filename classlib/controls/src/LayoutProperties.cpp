@@ -1,6 +1,7 @@
 #include "LayoutProperties.h"
 
 #include "ControlClasses.h"
+#include "PropertySetters.h"
 
 void RegisterControlClasses(TClassRegistry& Classes) {
     RegisterControl(Classes);

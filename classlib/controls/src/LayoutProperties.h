@@ -5,6 +5,7 @@
 
 #include "ClassRegistry.h"
 #include "Font.h"
+#include "PropertySetters.h"
 
 #include <map>
 #include <string>

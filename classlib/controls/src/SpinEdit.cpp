@@ -2,6 +2,7 @@
 
 #include "ControlImpl.h"
 #include "LayoutProperties.h"
+#include "PropertySetters.h"
 #include "SpinBox.h"
 #include "SpinText.h"
 

@@ -2,6 +2,7 @@
 
 #include "Form.h"
 #include "Layout.h"
+#include "Loading.h"
 
 #include <QFile>
 #include <algorithm>
