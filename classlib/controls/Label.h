@@ -25,8 +25,8 @@ public:
 
     // The control this label is the caption of: screen readers name that control by the
     // label's caption. Nothing changes on screen. Null when none is set, or once that control
-    // is gone.
-    TControl* FocusControl() const;
+    // is gone; it must then have the label's owner, which tells the label it is going.
+    TControl* FocusControl() const { return focusControl_; }
     void SetFocusControl(TControl* AFocusControl);
 
     // What a screen reader says of the label besides its text, for a caption whose characters
@@ -54,13 +54,14 @@ public:
 
 protected:
     void FontChanged() override;
+    void ComponentFreeing(TComponent& Component) override;
 
 private:
     void Click();
 
     std::string caption_;
     bool autoSize_ = true;
-    TControl* focusControl_ = nullptr; // valid while the label's widget still knows it
+    TControl* focusControl_ = nullptr; // cleared when its owner frees it
     // Width and height of captions already measured in the current font. Laying a text out
     // afresh costs about 0.1 ms, every time for a label whose caption cycles through a few texts.
     std::map<std::string, std::pair<int, int>> measured_;

@@ -87,11 +87,17 @@ void TControl::SetVisible(bool AVisible) {
 }
 
 void TControl::SetHint(std::string AHint) {
+    if (AHint == hint_) {
+        return;
+    }
     hint_ = std::move(AHint);
     ApplyHint();
 }
 
 void TControl::SetShowHint(bool AShowHint) {
+    if (AShowHint == showHint_) {
+        return;
+    }
     showHint_ = AShowHint;
     ApplyHint();
 }

@@ -57,6 +57,9 @@ TFormImpl& ImplOf(const TForm& Form) {
 }
 
 void TForm::SetCaption(std::string ACaption) {
+    if (ACaption == caption_) {
+        return;
+    }
     caption_ = std::move(ACaption);
     impl_->Widget()->setWindowTitle(WindowTitle(caption_));
 }

@@ -87,13 +87,18 @@ void TLabel::AdjustBounds() {
     SetBounds(Left(), Top(), known->second.first, known->second.second);
 }
 
-TControl* TLabel::FocusControl() const {
-    return LabelWidget(*this).buddy() ? focusControl_ : nullptr;
-}
-
 void TLabel::SetFocusControl(TControl* AFocusControl) {
+    if (AFocusControl == focusControl_) {
+        return;
+    }
     focusControl_ = AFocusControl;
     LabelWidget(*this).setBuddy(AFocusControl ? WidgetOf(*AFocusControl) : nullptr);
+}
+
+void TLabel::ComponentFreeing(TComponent& Component) {
+    if (&Component == focusControl_) {
+        SetFocusControl(nullptr);
+    }
 }
 
 std::string TLabel::AccessibleDescription() const {

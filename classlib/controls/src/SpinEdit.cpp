@@ -62,11 +62,17 @@ int TSpinEdit::Value() const {
 }
 
 void TSpinEdit::SetMinValue(int AMinValue) {
+    if (AMinValue == minValue_) {
+        return;
+    }
     minValue_ = AMinValue;
     BoundShownValue();
 }
 
 void TSpinEdit::SetMaxValue(int AMaxValue) {
+    if (AMaxValue == maxValue_) {
+        return;
+    }
     maxValue_ = AMaxValue;
     BoundShownValue();
 }
@@ -80,10 +86,15 @@ void TSpinEdit::BoundShownValue() {
 }
 
 void TSpinEdit::SetIncrement(int AIncrement) {
+    if (AIncrement == increment_) {
+        return;
+    }
     increment_ = AIncrement;
     Box(*this).update(); // whether an arrow can still step depends on the increment too
 }
 
+// The text shown decides whether anything changes, never Value(): a field showing no number
+// reads as MinValue, and writing that value over it must still show it.
 void TSpinEdit::SetValue(int AValue) {
     SetText(std::to_string(BoundSpinValue(AValue, minValue_, maxValue_)));
 }
