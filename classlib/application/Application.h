@@ -77,8 +77,9 @@ private:
 
     TClassRegistry classes_;
     TForm* mainForm_ = nullptr;
+    struct TPlatform;
+    std::unique_ptr<TPlatform> platform_; // the platform, when Initialize started it
     std::unique_ptr<TEndSignals> endSignals_;
-    bool ownsPlatform_ = false;
     std::thread::id guiThread_;
     // Read by whichever thread calls exit(), while the GUI thread may be in the event loop.
     std::atomic<bool> running_ = false;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -70,7 +71,7 @@ std::string NoPlatformLine() {
 // line that says what to set, as it ends with 1 when a display goes away later. What other
 // libraries print past Qt stays (an X server's reason for refusing the connection, printed by the
 // X library, says why, which the line cannot); the line comes last.
-void StartPlatform(int& Argc, char** Argv) {
+std::unique_ptr<QApplication> StartPlatform(int& Argc, char** Argv) {
     struct THeldMessage {
         QtMsgType type;
         std::string file, function, category;
@@ -95,7 +96,7 @@ void StartPlatform(int& Argc, char** Argv) {
             held.push_back({Type, text(Context.file), text(Context.function),
                             text(Context.category), Context.line, Text});
         });
-    new QApplication(Argc, Argv);
+    auto platform = std::make_unique<QApplication>(Argc, Argv);
     qInstallMessageHandler(passOn);
     std::vector<THeldMessage> messages;
     {
@@ -110,6 +111,7 @@ void StartPlatform(int& Argc, char** Argv) {
                                          pointer(message.function), pointer(message.category));
         passOn(message.type, context, message.text);
     }
+    return platform;
 }
 // Qt's own words (a field's context menu, say) in the person's language, as every other Qt
 // program on the desktop shows them. The words of the program itself are its own business. A
@@ -126,6 +128,11 @@ void TranslatePlatform() {
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 } // namespace
+
+// The platform's application, when Initialize made it.
+struct TApplication::TPlatform {
+    std::unique_ptr<QApplication> application;
+};
 
 TApplication* const Application = &theApplication;
 
@@ -144,9 +151,8 @@ void TApplication::Initialize() {
     // The platform gets the program's name and nothing else: no argument is the platform's.
     static int argc = 1;
     static char* argv[] = {program_invocation_name, nullptr};
-    StartPlatform(argc, argv);
+    platform_ = std::make_unique<TPlatform>(TPlatform{StartPlatform(argc, argv)});
     TranslatePlatform();
-    ownsPlatform_ = true;
     guiThread_ = std::this_thread::get_id();
     // The program's launcher is named after it. Under Wayland this name is the application id
     // the windows carry, by which the compositor finds the launcher and with it the icon.
@@ -188,10 +194,9 @@ void TApplication::Terminate() {
 void TApplication::Finalize() {
     DestroyComponents();
     mainForm_ = nullptr;
-    if (ownsPlatform_) {
-        ownsPlatform_ = false;
+    if (platform_) {
         endSignals_.reset();
-        delete QCoreApplication::instance();
+        platform_.reset();
     }
 }
 
