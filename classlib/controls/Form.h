@@ -60,8 +60,6 @@ public:
 
     int Left() const;
     int Top() const;
-    void SetLeft(int ALeft);
-    void SetTop(int ATop);
     int Width() const;
     int Height() const;
     void SetWidth(int AWidth) { SetSize(AWidth, Height()); }
@@ -89,8 +87,6 @@ public:
     TNotifyEvent OnCreate;
     // On every change of size once the form is created.
     TNotifyEvent OnResize;
-    // When the form has been closed.
-    TNotifyEvent OnClose;
     // A key pressed in the form (see KeyPreview); a handler that sets Key to 0 consumes it, and
     // no control sees it. Keys without a virtual key code in Keys.h are not reported.
     TKeyEvent OnKeyDown;

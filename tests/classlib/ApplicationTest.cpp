@@ -102,7 +102,7 @@ TEST(Layout, Fixture_BuildsTheFormAsWritten) {
     const TLabel& label1 = *form->Label1;
     EXPECT_EQ(label1.Left(), 24);
     EXPECT_EQ(label1.Top(), 8);
-    EXPECT_EQ(label1.Caption(), "one\rtwo");
+    EXPECT_EQ(label1.Caption(), "It's");
     EXPECT_FALSE(label1.ParentFont());
     EXPECT_EQ(label1.Font().Name(), "Fixedsys");
     EXPECT_EQ(label1.Font().Size(), 36);

@@ -33,7 +33,7 @@ TEST(Layout, CrLfLineEnds_ReadAsLf) {
     EXPECT_EQ(viaCrLf.Width(), viaLf.Width());
     EXPECT_EQ(viaCrLf.Font().Name(), viaLf.Font().Name());
     ASSERT_NE(viaCrLf.Label1, nullptr);
-    EXPECT_EQ(viaCrLf.Label1->Caption(), "one\rtwo");
+    EXPECT_EQ(viaCrLf.Label1->Caption(), "It's");
     EXPECT_EQ(viaCrLf.Label2->Caption(), viaLf.Label2->Caption());
     EXPECT_EQ(viaCrLf.Edit1->Text(), viaLf.Edit1->Text());
     viaCrLf.Edit1->SetValue(300);
@@ -73,10 +73,11 @@ const BrokenLayout Broken[] = {
     {"UnknownNestedProperty", "object F: TTestForm\n  Font.Wobble = 1\nend", 2, "Font.Wobble"},
     {"StringForInteger", "object F: TTestForm\n  Width = 'wide'\nend", 2, "'wide'",
      "broken.layout:2: 'wide': Width: expected an integer"},
-    {"HexWithoutDigits", "object F: TTestForm\n  Width = $\nend", 2, "$"},
-    {"HexNotHex", "object F: TTestForm\n  Width = $G0\nend", 2, "$G0"},
-    {"CharacterCodeTooBig", "object F: TTestForm\n  Caption = 'a'#256\nend", 2, "'a'#256"},
-    {"CharacterCodeMissing", "object F: TTestForm\n  Caption = 'a'#\nend", 2, "'a'#"},
+    {"HexInteger", "object F: TTestForm\n  Width = $A4\nend", 2, "$A4",
+     "broken.layout:2: '$A4': Width: expected an integer, a 'string', a name or []"},
+    {"CharacterCode", "object F: TTestForm\n  Caption = #65\nend", 2, "#65"},
+    {"TextAfterTheString", "object F: TTestForm\n  Caption = 'a'#13\nend", 2, "'a'#13",
+     "broken.layout:2: 'a'#13: Caption: expected nothing after the closing quote"},
     {"SetNotEmpty", "object F: TTestForm\n  Font.Style = [fsBold]\nend", 2, "[fsBold]",
      "broken.layout:2: '[fsBold]': Font.Style: a set can only be empty: []"},
     {"ObjectInsideALabel",
@@ -257,7 +258,9 @@ std::string LabelWith(const std::string& Line) {
 
 TEST(Layout, Values_IntegersStringsAndTheEmptySetReadAsWritten) {
     const std::pair<const char*, int> integers[] = {
-        {"164", 164}, {"-7", -7}, {"$A4", 164}, {"$a4", 164}, {"-$10", -16}, {"$7FFFFFFF", INT_MAX},
+        {"164", 164},
+        {"-7", -7},
+        {"2147483647", INT_MAX},
     };
     for (const auto& [text, expected] : integers) {
         TTestForm form(nullptr);
@@ -266,10 +269,11 @@ TEST(Layout, Values_IntegersStringsAndTheEmptySetReadAsWritten) {
         EXPECT_EQ(form.Label1->Left(), expected) << text;
     }
     const std::pair<const char*, std::string> strings[] = {
-        {"'plain'", "plain"},         {"''", ""},
-        {"'It''s'", "It's"},          {"'one'#13'two'", "one\rtwo"},
-        {"'caf'#233", "caf\xC3\xA9"}, // character codes are Latin-1, kept as UTF-8
-        {"#65#66'C'", "ABC"},         {"#233", "\xC3\xA9"},
+        {"'plain'", "plain"},
+        {"''", ""},
+        {"'It''s'", "It's"},
+        {"''''", "'"},
+        {"'caf\xC3\xA9'", "caf\xC3\xA9"}, // UTF-8 as it stands
     };
     for (const auto& [text, expected] : strings) {
         TTestForm form(nullptr);

@@ -352,6 +352,21 @@ TEST_F(MainWindowFocused, SpaceInTheField_BeepsAndChangesNothing) {
     EXPECT_TRUE(Form1->Visible());
 }
 
+// Counts the close events a widget is sent, as its close button sends them.
+class TCloseCounter : public QObject {
+public:
+    explicit TCloseCounter(QWidget* Widget) { Widget->installEventFilter(this); }
+    int Count() const { return count_; }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        count_ += event->type() == QEvent::Close;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
 // Ctrl+Q and Ctrl+W close the window as its close button does, whether the field has the
 // keyboard focus or the window itself.
 TEST_F(MainWindowFocused, CtrlQAndCtrlW_CloseTheWindowWhereverTheFocusIs) {
@@ -368,10 +383,9 @@ TEST_F(MainWindowFocused, CtrlQAndCtrlW_CloseTheWindowWhereverTheFocusIs) {
                 window->setFocus();
             }
             ASSERT_TRUE(WaitUntil([&] { return Field().hasFocus() == inTheField; }));
-            int closes = 0;
-            Form1->OnClose = [&](TObject*) { ++closes; };
+            const TCloseCounter closes(window);
             Press(key, Qt::ControlModifier);
-            EXPECT_EQ(closes, 1);
+            EXPECT_EQ(closes.Count(), 1);
             EXPECT_FALSE(Form1->Visible());
             EXPECT_EQ(beeps, 0);
             EXPECT_EQ(Form1->SpinEdit1->Text(), "200");

@@ -115,12 +115,6 @@ int TForm::Left() const {
 int TForm::Top() const {
     return impl_->Widget()->frameGeometry().y();
 }
-void TForm::SetLeft(int ALeft) {
-    impl_->Widget()->move(ALeft, Top());
-}
-void TForm::SetTop(int ATop) {
-    impl_->Widget()->move(Left(), ATop);
-}
 
 int TForm::Width() const {
     return impl_->Widget()->width() + impl_->Frame().Size().width();
@@ -194,7 +188,6 @@ void TForm::Resized() {
 }
 
 void TForm::Closed() {
-    DoEvent(OnClose);
     NotifyClosed();
 }
 
@@ -250,8 +243,6 @@ void TForm::FocusFirstControl() {
 void RegisterForm(TClassRegistry& Classes) {
     TClassInfo info{"TForm", "TComponent", {}, {}};
     info.Properties = {
-        {"Left", IntegerProperty(&TForm::SetLeft)},
-        {"Top", IntegerProperty(&TForm::SetTop)},
         {"Width", IntegerProperty(&TForm::SetWidth)},
         {"Height", IntegerProperty(&TForm::SetHeight)},
         {"ClientWidth", IntegerProperty(&TForm::SetClientWidth)},
@@ -271,7 +262,6 @@ void RegisterForm(TClassRegistry& Classes) {
          }},
         {"OnCreate", EventProperty(&TForm::OnCreate)},
         {"OnResize", EventProperty(&TForm::OnResize)},
-        {"OnClose", EventProperty(&TForm::OnClose)},
         {"KeyPreview", BooleanProperty(&TForm::SetKeyPreview)},
         {"OnKeyDown", EventProperty(&TForm::OnKeyDown)},
     };

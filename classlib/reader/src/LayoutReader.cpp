@@ -25,7 +25,7 @@ std::string Describe(const std::string& Resource, int Line, const std::string& W
     }
     message += ": ";
     if (!Word.empty()) {
-        const bool quoted = Word.front() == '\'' || Word.front() == '#';
+        const bool quoted = Word.front() == '\'';
         message += (quoted ? Word : "'" + Word + "'") + ": ";
     }
     return message + Problem;
@@ -83,65 +83,36 @@ bool IsPropertyPath(const std::string& Text) {
     }
 }
 
-void AppendCode(std::string& Text, unsigned Code) {
-    if (Code < 0x80) {
-        Text.push_back(static_cast<char>(Code));
-    } else { // two bytes of UTF-8 cover every code up to 255
-        Text.push_back(static_cast<char>(0xC0 | (Code >> 6)));
-        Text.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
-    }
-}
-
-// 'text', #13 and their concatenations, e.g. 'one'#13'two'.
+// 'text', a quote inside written twice: 'It''s'.
 TLayoutValue ParseString(const std::string& Text) {
     std::string value;
-    std::size_t i = 0;
-    while (i < Text.size()) {
-        if (Text[i] == '\'') {
-            ++i;
-            while (true) {
-                if (i >= Text.size()) {
-                    throw ELayoutValue("the string has no closing quote");
-                }
-                if (Text[i] == '\'') {
-                    if (i + 1 < Text.size() && Text[i + 1] == '\'') {
-                        value.push_back('\'');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value.push_back(Text[i++]);
-            }
-        } else if (Text[i] == '#') {
-            const char* begin = Text.data() + i + 1;
-            const char* end = Text.data() + Text.size();
-            unsigned code = 0;
-            const auto [next, error] = std::from_chars(begin, end, code);
-            if (error != std::errc() || next == begin || code > 255) {
-                throw ELayoutValue("expected a character code from #0 to #255");
-            }
-            AppendCode(value, code);
-            i = static_cast<std::size_t>(next - Text.data());
-        } else {
-            throw ELayoutValue("expected 'text' or #code");
+    std::size_t i = 1;
+    while (true) {
+        if (i >= Text.size()) {
+            throw ELayoutValue("the string has no closing quote");
         }
+        if (Text[i] == '\'') {
+            if (i + 1 < Text.size() && Text[i + 1] == '\'') {
+                value.push_back('\'');
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        value.push_back(Text[i++]);
+    }
+    if (i + 1 != Text.size()) {
+        throw ELayoutValue("expected nothing after the closing quote");
     }
     return TLayoutValue::String(std::move(value));
 }
 
 TLayoutValue ParseInteger(const std::string& Text) {
     const bool negative = Text.front() == '-';
-    std::string digits = negative ? Text.substr(1) : Text;
-    int base = 10;
-    if (!digits.empty() && digits.front() == '$') {
-        base = 16;
-        digits.erase(0, 1);
-    }
+    const std::string digits = negative ? Text.substr(1) : Text;
     std::uint64_t magnitude = 0;
     const char* end = digits.data() + digits.size();
-    const auto [next, error] = std::from_chars(digits.data(), end, magnitude, base);
+    const auto [next, error] = std::from_chars(digits.data(), end, magnitude);
     if (digits.empty() || error != std::errc() || next != end ||
         magnitude > static_cast<std::uint64_t>(INT64_MAX)) {
         throw ELayoutValue("expected an integer");
@@ -199,13 +170,13 @@ TLayoutValue ParseValue(const std::string& Text) {
         throw ELayoutValue("the value is missing");
     }
     const char first = Text.front();
-    if (first == '\'' || first == '#') {
+    if (first == '\'') {
         return ParseString(Text);
     }
     if (first == '[') {
         return ParseSet(Text);
     }
-    if (first == '-' || first == '$' || std::isdigit(static_cast<unsigned char>(first))) {
+    if (first == '-' || std::isdigit(static_cast<unsigned char>(first))) {
         return ParseInteger(Text);
     }
     if (IsIdentifier(Text)) {
