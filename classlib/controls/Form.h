@@ -67,8 +67,6 @@ public:
     void SetSize(int AWidth, int AHeight);
     int ClientWidth() const;
     int ClientHeight() const;
-    void SetClientWidth(int AClientWidth);
-    void SetClientHeight(int AClientHeight);
 
     // The smallest outer size the user may give the window; 0 for no limit.
     void SetMinimumSize(int AWidth, int AHeight);

@@ -39,8 +39,7 @@ namespace {
 class SpinEditOnForm : public testing::Test {
 protected:
     SpinEditOnForm() {
-        form->SetClientWidth(164);
-        form->SetClientHeight(299);
+        form->SetSize(164, 299); // no frame on this platform: the client area's size
         edit->SetBounds(16, 224, 73, 22);
         edit->SetTabOrder(0);
         other->SetBounds(16, 260, 73, 22);

@@ -135,12 +135,6 @@ int TForm::ClientWidth() const {
 int TForm::ClientHeight() const {
     return impl_->Widget()->height();
 }
-void TForm::SetClientWidth(int AClientWidth) {
-    impl_->Widget()->resize(std::max(1, AClientWidth), ClientHeight());
-}
-void TForm::SetClientHeight(int AClientHeight) {
-    impl_->Widget()->resize(ClientWidth(), std::max(1, AClientHeight));
-}
 
 void TForm::SetMinimumSize(int AWidth, int AHeight) {
     impl_->Frame().SetMinimumOuter(QSize(std::max(0, AWidth), std::max(0, AHeight)));
@@ -245,8 +239,6 @@ void RegisterForm(TClassRegistry& Classes) {
     info.Properties = {
         {"Width", IntegerProperty(&TForm::SetWidth)},
         {"Height", IntegerProperty(&TForm::SetHeight)},
-        {"ClientWidth", IntegerProperty(&TForm::SetClientWidth)},
-        {"ClientHeight", IntegerProperty(&TForm::SetClientHeight)},
         {"PixelsPerInch", IntegerProperty(&TForm::SetPixelsPerInch)},
         {"Caption", StringProperty(&TForm::SetCaption)},
         {"Icon", StringProperty(&TForm::SetIcon)},
