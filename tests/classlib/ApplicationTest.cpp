@@ -23,7 +23,7 @@ namespace {
 
 TTestForm* TestForm1 = nullptr;
 
-class FormTest : public testing::Test {
+class ApplicationForm : public testing::Test {
 protected:
     void TearDown() override {
         if (TestForm1) {
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(FormTest, CreateForm_AssignsTheReferenceThenRaisesOnCreateBeforeTheFirstShow) {
+TEST_F(ApplicationForm, CreateForm_AssignsTheReferenceThenRaisesOnCreateBeforeTheFirstShow) {
     TTestForm* seen = nullptr;
     TTestForm::onCreate = [&](TTestForm*) { seen = TestForm1; };
     Application->CreateForm(TestForm1);
@@ -45,7 +45,7 @@ TEST_F(FormTest, CreateForm_AssignsTheReferenceThenRaisesOnCreateBeforeTheFirstS
     EXPECT_EQ(Application->MainForm(), TestForm1);
 }
 
-TEST_F(FormTest, OnResize_RaisedOnEveryChangeOfSizeAfterCreation) {
+TEST_F(ApplicationForm, OnResize_RaisedOnEveryChangeOfSizeAfterCreation) {
     Application->CreateForm(TestForm1);
     TestForm1->Show();
     ASSERT_TRUE(WaitUntil([] { return TestForm1->Visible(); }));
@@ -56,7 +56,7 @@ TEST_F(FormTest, OnResize_RaisedOnEveryChangeOfSizeAfterCreation) {
     EXPECT_EQ(TestForm1->Height(), 320);
 }
 
-TEST_F(FormTest, Run_ReturnsWhenTheMainFormIsClosedAndFreesTheForms) {
+TEST_F(ApplicationForm, Run_ReturnsWhenTheMainFormIsClosedAndFreesTheForms) {
     Application->CreateForm(TestForm1);
     QTimer::singleShot(50, [] { TestForm1->Close(); });
     Application->Run();
@@ -65,7 +65,7 @@ TEST_F(FormTest, Run_ReturnsWhenTheMainFormIsClosedAndFreesTheForms) {
     TestForm1 = nullptr; // freed by Run
 }
 
-TEST_F(FormTest, FocusGoesToTheControlWithTheLowestTabOrder) {
+TEST_F(ApplicationForm, FocusGoesToTheControlWithTheLowestTabOrder) {
     Application->CreateForm(TestForm1);
     TestForm1->Show();
     QApplication::setActiveWindow(WidgetOf(*TestForm1));
@@ -76,7 +76,7 @@ TEST_F(FormTest, FocusGoesToTheControlWithTheLowestTabOrder) {
     }));
 }
 
-TEST(Layout, Fixture_BuildsTheFormAsWritten) {
+TEST(ApplicationLayout, Fixture_BuildsTheFormAsWritten) {
     TTestForm* form = nullptr;
     Application->CreateForm(form);
     ASSERT_NE(form, nullptr);
@@ -149,7 +149,7 @@ std::string ExpectNoFormFrom(const std::string& Resource) {
     return message;
 }
 
-TEST(Layout, BrokenLayout_LeavesNoForm) {
+TEST(ApplicationLayout, BrokenLayout_LeavesNoForm) {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     file.write("object TestForm1: TTestForm\n  object Label1: TLabel\n    Left = x'\n  end\nend\n");
@@ -157,7 +157,7 @@ TEST(Layout, BrokenLayout_LeavesNoForm) {
     ExpectNoFormFrom(file.fileName().toStdString());
 }
 
-TEST(Layout, MissingResource_LeavesNoFormAndSaysSo) {
+TEST(ApplicationLayout, MissingResource_LeavesNoFormAndSaysSo) {
     EXPECT_EQ(ExpectNoFormFrom(":/no/such.layout"),
               ":/no/such.layout: there is no such layout resource");
 }

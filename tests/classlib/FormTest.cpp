@@ -56,7 +56,7 @@ static_assert(!std::is_constructible_v<TLabel, TComponent*>);
 static_assert(!std::is_constructible_v<TLabel, TForm*>);
 static_assert(std::is_constructible_v<TLabel, std::nullptr_t>);
 
-TEST(Component, FormBeingDestroyed_FreesControlsBeforeOtherComponents) {
+TEST(FormComponents, FormBeingDestroyed_FreesControlsBeforeOtherComponents) {
     std::vector<std::string> log;
     {
         TForm form(nullptr, "TForm", "");
