@@ -152,4 +152,20 @@ TEST(HandOffTest, Run_OnTheGuiThread_ThrowsInsteadOfWaitingForItself) {
     EXPECT_FALSE(workRan);
 }
 
+// Run returns when the work has ended, not when it has begun, so that whatever the worker does
+// next (a timer counting its delay) comes after the whole work. The work holds the GUI thread
+// and watches the waiting thread meanwhile: a Run that returned early is seen whatever the
+// machine's load, and one that waits is never taken for early.
+TEST(HandOffTest, Run_DoesNotReturnWhileTheWorkStillRuns) {
+    THandOff handOff;
+    bool returnedDuringTheWork = true;
+    std::unique_ptr<TWaitingThread> waiting;
+    waiting = std::make_unique<TWaitingThread>(
+        handOff, [&] { returnedDuringTheWork = waiting->ReturnsWithoutGuiThread(500ms); });
+
+    EXPECT_TRUE(WaitUntil([&] { return waiting->Returned(); }));
+    EXPECT_FALSE(returnedDuringTheWork);
+    EXPECT_EQ(waiting->Result(), THandOff::TResult::Ran);
+}
+
 } // namespace

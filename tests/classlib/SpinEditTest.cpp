@@ -793,4 +793,49 @@ TEST_F(SpinEditScreenReader, Window_HasNoUnnamedButton) {
     EXPECT_GE(visited, 4) << "the window, its two fields and the caption";
 }
 
+// Whatever the bounds, a screen reader is told of a range that holds every value the field can
+// take: crossed bounds hold every value at MinValue, so both ends are MinValue.
+TEST_F(SpinEditScreenReader, Bounds_HoldEveryValueTheFieldCanTake) {
+    struct TBounds {
+        int minValue;
+        int maxValue;
+    };
+    for (const TBounds bounds :
+         {TBounds{20, 5000}, TBounds{50, 10}, TBounds{-5, -70}, TBounds{0, 0}, TBounds{7, 7}}) {
+        SCOPED_TRACE(testing::Message() << bounds.minValue << ".." << bounds.maxValue);
+        edit->SetMinValue(bounds.minValue);
+        edit->SetMaxValue(bounds.maxValue);
+        const int minimum = Value().minimumValue().toInt();
+        const int maximum = Value().maximumValue().toInt();
+        if (bounds.minValue > bounds.maxValue) {
+            EXPECT_EQ(minimum, bounds.minValue);
+            EXPECT_EQ(maximum, bounds.minValue);
+        }
+        for (const double written : {-1e6, -60.0, 0.0, 8.0, 30.0, 700.0, 1e6}) {
+            Value().setCurrentValue(written);
+            const int value = Value().currentValue().toInt();
+            EXPECT_LE(minimum, value) << "written " << written;
+            EXPECT_GE(maximum, value) << "written " << written;
+        }
+    }
+}
+
+// A text the rules refuse puts back the text as it was just before, typed or not, and raises
+// nothing: not the one the program last wrote.
+TEST_F(SpinEditScreenReader, RefusedText_AfterTyping_PutsBackTheTypedText) {
+    ShowForm();
+    QTest::keyClick(&Box(), '5');
+    ASSERT_EQ(edit->Text(), "2005");
+    changes = 0;
+    beeps = 0;
+    QAccessibleEditableTextInterface* editable = Field().editableTextInterface();
+    ASSERT_NE(editable, nullptr);
+    editable->replaceText(0, 4, QStringLiteral("abc"));
+    EXPECT_EQ(edit->Text(), "2005");
+    EXPECT_EQ(Field().textInterface()->text(0, Field().textInterface()->characterCount()),
+              QString("2005"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(beeps, 1);
+}
+
 } // namespace

@@ -211,4 +211,32 @@ TEST(CommandLineUsage, AnswerCannotBeWritten_ExitOneWithOneLine) {
     }
 }
 
+// An output that takes the answer into its buffer and fails only when that is flushed, as
+// standard output redirected to a full device does.
+class TFailsOnFlush : public std::streambuf {
+public:
+    TFailsOnFlush() { setp(buffer_, buffer_ + sizeof buffer_); }
+
+protected:
+    int sync() override {
+        errno = ENOSPC;
+        return -1;
+    }
+
+private:
+    char buffer_[4096];
+};
+
+TEST(CommandLineUsage, AnswerFailingOnlyWhenFlushed_ExitOneWithOneLine) {
+    for (const char* option : {"--help", "--version"}) {
+        TFailsOnFlush device;
+        std::ostream full(&device);
+        const TAnswer answer = Answer({option}, &full);
+        EXPECT_EQ(answer.exitCode, 1) << option;
+        EXPECT_EQ(answer.err, std::string("quoltera: could not write to standard output: ") +
+                                  std::strerror(ENOSPC) + "\n")
+            << option;
+    }
+}
+
 } // namespace

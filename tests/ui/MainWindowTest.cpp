@@ -589,4 +589,22 @@ TEST(MainWindowClose, TickOnItsWayWhileTheWindowCloses_NeverReachesTheHandler) {
     }
 }
 
+// Ctrl+P pauses and only Ctrl+P: with Shift, Alt or both beside Ctrl it is another key, which
+// neither pauses nor resumes.
+TEST_F(MainWindowFocused, OnlyCtrlPAlone_PausesAndResumes) {
+    for (const Qt::KeyboardModifiers other :
+         {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+          Qt::ShiftModifier | Qt::AltModifier}) {
+        for (const bool paused : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "modifiers " << other.toInt() << ", paused " << paused);
+            ASSERT_EQ(Form1->Paused(), paused);
+            Press(Qt::Key_P, Qt::ControlModifier | other);
+            EXPECT_EQ(Form1->Paused(), paused);
+            Press(Qt::Key_P, Qt::ControlModifier);
+            EXPECT_EQ(Form1->Paused(), !paused);
+        }
+    }
+}
+
 } // namespace
