@@ -29,38 +29,26 @@ cleanup() {
 }
 trap cleanup EXIT
 start_refusing_screen() {
-    local d=${DISPLAY#:} lock_pid key
+    local key
     key=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
-    for _ in 1 2 3 4 5; do
-        d=$((d + 1))
-        while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
-        rm -f "$DESK_ARTEFACTS/refusing.auth"
-        xauth -q -f "$DESK_ARTEFACTS/refusing.auth" add ":$d" . "$key" 2>>"$DESK_ARTEFACTS/xauth.log" || fail "xauth could not write a key"
-        Xvfb ":$d" -auth "$DESK_ARTEFACTS/refusing.auth" -nolisten tcp -noreset \
-            >"$DESK_ARTEFACTS/refusing-xvfb.log" 2>&1 &
-        REFUSING_PID=$!
-        # Up when a client with the key gets in.
-        if desk_wait_until 10000 refusing_decided && desk_alive "$REFUSING_PID" &&
-            read -r lock_pid <"/tmp/.X$d-lock" 2>/dev/null && [ "$lock_pid" = "$REFUSING_PID" ]; then
-            REFUSING=:$d
-            return
-        fi
-        kill "$REFUSING_PID" 2>/dev/null
-        wait "$REFUSING_PID" 2>/dev/null
-        REFUSING_PID=''
-    done
-    fail "could not start a second X server (see $DESK_ARTEFACTS/refusing-xvfb.log)"
-}
-refusing_decided() {
-    ! desk_alive "$REFUSING_PID" ||
-        XAUTHORITY=$DESK_ARTEFACTS/refusing.auth xdpyinfo -display ":$d" >/dev/null 2>&1
+    # The server takes every key in its file, whatever display the entry names; a client looks
+    # the key up under the display's number, which the server chooses as it starts.
+    rm -f "$DESK_ARTEFACTS/refusing.auth"
+    xauth -q -f "$DESK_ARTEFACTS/refusing.auth" add :0 . "$key" 2>>"$DESK_ARTEFACTS/xauth.log" || fail "xauth could not write a key"
+    desk_xvfb "$DESK_ARTEFACTS/refusing-xvfb.log" -auth "$DESK_ARTEFACTS/refusing.auth"
+    REFUSING_PID=$XVFB_PID REFUSING=$XVFB_DISPLAY
+    xauth -q -f "$DESK_ARTEFACTS/refusing.auth" add "$REFUSING" . "$key" 2>>"$DESK_ARTEFACTS/xauth.log" || fail "xauth could not write a key"
+    # Up when a client with the key gets in.
+    desk_wait_until 10000 env XAUTHORITY="$DESK_ARTEFACTS/refusing.auth" xdpyinfo -display "$REFUSING" >/dev/null 2>&1 ||
+        fail "the second X server on $REFUSING does not let a client with its key in (see $DESK_ARTEFACTS/refusing-xvfb.log)"
 }
 start_refusing_screen
 # The refusal itself, seen by a client of X's own: without the key, no way in.
 ! XAUTHORITY=/nonexistent xdpyinfo -display "$REFUSING" >/dev/null 2>&1 ||
     fail "the X server on $REFUSING lets a client without its key in"
-# A display number that no server holds.
-absent=$((${REFUSING#:} + 1))
+# A display number that no server holds, nor takes while the test runs: an X server that chooses
+# its own number (as every test's does) takes the lowest one free, far below this one.
+absent=65000
 while [ -e "/tmp/.X11-unix/X$absent" ] || [ -e "/tmp/.X$absent-lock" ]; do absent=$((absent + 1)); done
 
 readonly OUT=$DESK_ARTEFACTS/stdout.log ERR=$DESK_ARTEFACTS/stderr.log

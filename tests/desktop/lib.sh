@@ -101,43 +101,47 @@ desk_wait_until() {
 
 desk_display_up() { xdpyinfo >/dev/null 2>&1; }
 
-# True once the server answers, or once it has ended (another server held the number).
-desk_xvfb_decided() { ! desk_alive "$DESK_XVFB_PID" || desk_display_up; }
-
 desk_wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# Starts Xvfb on the first display number that no other server holds, and the window manager on
-# it.
+# Starts Xvfb on a display number that no other server holds, and the window manager on it.
 desk_start_screen() {
     desk_start_display
     desk_start_wm
 }
 
-# Starts Xvfb on the first display number that no other server holds. Another server may take the
-# same number between the look and the start, so the lock file must name ours.
+# desk_xvfb LOG ARGUMENT...: starts an Xvfb with ARGUMENTs on a display number it chooses itself,
+# one that no other server holds, and waits until it is up: sets XVFB_PID and XVFB_DISPLAY (":N").
+# The server takes the number as it opens its socket, so two tests that start at the same moment
+# never meet on one number, as they could when each looked for a free one and then started.
+desk_xvfb() {
+    local log=$1 fifo number=''
+    shift
+    fifo=$(mktemp -u "$DESK_ARTEFACTS/displayfd.XXXXXX")
+    mkfifo "$fifo" || fail "cannot create $fifo"
+    # -noreset: otherwise the server resets each time its last client leaves, e.g. a probe just
+    # as the window manager connects.
+    Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 3>"$fifo" >"$log" 2>&1 &
+    XVFB_PID=$!
+    # The number comes once the server listens; a server that fails closes the pipe unwritten.
+    read -t 20 -r number <"$fifo"
+    rm -f "$fifo"
+    if ! [[ $number =~ ^[0-9]+$ ]]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        fail "Xvfb chose no display within 20 s (see $log)"
+    fi
+    XVFB_DISPLAY=:$number
+}
+
+# Starts Xvfb on a display number that no other server holds.
 desk_start_display() {
-    local d=90 lock_pid
     mkdir -p "$DESK_ARTEFACTS" || fail "cannot create $DESK_ARTEFACTS"
     rm -f "$DESK_ARTEFACTS"/*.png "$DESK_ARTEFACTS"/*.log "$DESK_ARTEFACTS"/*.txt
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
-    for _ in 1 2 3 4 5; do
-        while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
-        export DISPLAY=:$d
-        # -noreset: otherwise the server resets each time its last client leaves, e.g. the probe
-        # below just as the window manager connects.
-        Xvfb ":$d" -screen 0 "${DESK_SCREEN_W}x${DESK_SCREEN_H}x24" -nolisten tcp -noreset \
-            >"$DESK_ARTEFACTS/xvfb.log" 2>&1 &
-        DESK_XVFB_PID=$!
-        if desk_wait_until 10000 desk_xvfb_decided && desk_alive "$DESK_XVFB_PID" &&
-            read -r lock_pid <"/tmp/.X$d-lock" 2>/dev/null && [ "$lock_pid" = "$DESK_XVFB_PID" ]; then
-            break
-        fi
-        kill "$DESK_XVFB_PID" 2>/dev/null
-        wait "$DESK_XVFB_PID" 2>/dev/null
-        DESK_XVFB_PID=''
-        d=$((d + 1))
-    done
-    [ -n "$DESK_XVFB_PID" ] || fail "could not start Xvfb (see $DESK_ARTEFACTS/xvfb.log)"
+    desk_xvfb "$DESK_ARTEFACTS/xvfb.log" -screen 0 "${DESK_SCREEN_W}x${DESK_SCREEN_H}x24"
+    DESK_XVFB_PID=$XVFB_PID
+    export DISPLAY=$XVFB_DISPLAY
+    desk_wait_until 10000 desk_display_up || fail "Xvfb on $DISPLAY does not answer (see $DESK_ARTEFACTS/xvfb.log)"
 }
 
 # Starts the window manager DESK_WM on the test's screen and waits until it announces itself.
