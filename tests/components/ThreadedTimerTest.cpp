@@ -133,18 +133,18 @@ TEST_F(ThreadedTimerTest, HandlerThatRestartsThenKeepsWorking_NextTickCountsFrom
         timer->SetEnabled(false);
         restarts.push_back(TClock::now());
         timer->SetEnabled(true);
-        KeepGuiThreadBusy(600ms);
+        KeepGuiThreadBusy(225ms);
         returns.push_back(TClock::now());
     };
-    timer->SetInterval(800);
+    timer->SetInterval(300);
     timer->SetEnabled(true);
     ASSERT_TRUE(WaitForTicks(3, 10s));
     timer->SetEnabled(false);
 
     for (std::size_t i = 1; i < ticks.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GE(Since(restarts[i - 1], ticks[i]), 800ms);
-        EXPECT_LT(Since(returns[i - 1], ticks[i]), 800ms) << "counted from the handler's return";
+        EXPECT_GE(Since(restarts[i - 1], ticks[i]), 300ms);
+        EXPECT_LT(Since(returns[i - 1], ticks[i]), 300ms) << "counted from the handler's return";
     }
 }
 
@@ -224,7 +224,8 @@ TEST_F(ThreadedTimerTest, NewLongIntervalAfterATick_KeepsTheNextTickAway) {
     timer->SetEnabled(true);
     ASSERT_TRUE(WaitForTicks(1));
     timer->SetInterval(5000);
-    ExpectNoTickWithin(1500ms);
+    // The old interval would tick within 50 ms.
+    ExpectNoTickWithin(400ms);
 }
 
 TEST_F(ThreadedTimerTest, NewIntervalWhileOff_AppliesFromTheNextStart) {

@@ -30,28 +30,24 @@ close_case() {
     fi
     desk_shot "$name"
     [ "$how" = wm ] || desk_wait_until 5000 desk_focused || fail "$name: the window does not have the keyboard focus"
-    now_ms
-    start=$NOW
+    # The time counts from the moment the request has gone out (wmctrl or xdotool has sent it and
+    # ended) to the process's end, seen without polling: the program's own part, not the tools'
+    # start on a busy machine. A process still there after 10 s hangs.
     if [ "$how" = wm ]; then
         wmctrl -i -c "$WIN" || fail "$name: wmctrl could not ask the window manager to close the window"
     else
         xdotool key --clearmodifiers "$how" || fail "$name: xdotool could not press $how"
     fi
-    while desk_alive "$DESK_APP_PID"; do
-        now_ms
-        [ $((NOW - start)) -lt "$LIMIT_MS" ] || fail "$name: the process still runs $LIMIT_MS ms after the window was closed"
-        sleep 0.01
-    done
     now_ms
-    wait "$DESK_APP_PID"
-    rc=$?
-    DESK_APP_PID=''
+    start=$NOW
+    desk_wait_exit "$start" 10000
+    rc=$DESK_RC
     cp "$DESK_ARTEFACTS/stderr.log" "$DESK_ARTEFACTS/stderr-$name.log"
-    note "$name: ended $((NOW - start)) ms after the close with exit code $rc"
+    [ "$rc" != hang ] || fail "$name: the process still runs 10 s after the window was closed"
+    note "$name: ended $DESK_EXIT_MS ms after the close with exit code $rc"
+    [ "$DESK_EXIT_MS" -le "$LIMIT_MS" ] || fail "$name: ended $DESK_EXIT_MS ms after the window was closed, expected within $LIMIT_MS ms"
     [ "$rc" = 0 ] || fail "$name: exit code $rc, expected 0"
     [ ! -s "$DESK_ARTEFACTS/stderr.log" ] || fail "$name: the program wrote to stderr: $(head -c 2000 "$DESK_ARTEFACTS/stderr.log")"
-    rm -rf -- "$DESK_RUNTIME"
-    DESK_RUNTIME=''
 }
 
 close_case at-once none 0

@@ -1,12 +1,35 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 
-// Processes events until Condition holds or Timeout passes; true when it held.
+// Processes events until Condition holds or Timeout passes; true when it held. It sleeps until
+// an event comes, so that a condition an event makes true is seen at once, and the machine's
+// other threads (the code under test) have the CPU meanwhile. A condition that another thread
+// makes true without an event is looked at again after 1 ms, then after ever longer waits, up to
+// 10 ms.
 template <class Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+    const QDeadlineTimer deadline(timeout);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    std::chrono::milliseconds interval(1);
+    QObject::connect(&wake, &QTimer::timeout, [] {});
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        wake.start(std::min<std::chrono::milliseconds>(
+            interval, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0))));
+        interval = std::min(interval * 2, std::chrono::milliseconds(10));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // Runs Action on the GUI thread just before the next queued call to the application object is

@@ -141,21 +141,22 @@ TEST_F(MainWindow, ScreenReader_ReadsTheWindowTheFigureAndTheDelayField) {
 }
 
 TEST_F(MainWindow, DelayChange_RestartsTheWaitFromTheMomentOfTheChange) {
-    Form1->SpinEdit1->SetValue(1000);
+    Form1->SpinEdit1->SetValue(600);
     ASSERT_TRUE(WaitForTicks(1, 3s));
 
     // Halfway through the wait, a new delay: the next frame is a full new delay from now,
     // not from when the last frame appeared.
-    QTest::qWait(500);
+    QTest::qWait(300);
     ASSERT_EQ(shown.size(), 1u);
     const auto changed = Clock::now();
-    Form1->SpinEdit1->SetValue(990);
+    Form1->SpinEdit1->SetValue(590);
     ASSERT_TRUE(WaitForTicks(2, 3s));
-    EXPECT_GE(shownAt[1] - changed, 990ms);
+    EXPECT_GE(shownAt[1] - changed, 590ms);
 
-    // A long delay right after a frame keeps the next one away...
+    // A long delay right after a frame keeps the next one away (the one before would bring it
+    // within 590 ms)...
     Form1->SpinEdit1->SetValue(5000);
-    EXPECT_FALSE(WaitForTicks(3, 1500ms));
+    EXPECT_FALSE(WaitForTicks(3, 900ms));
     // ...until a short one starts a short wait at once.
     const auto shortened = Clock::now();
     Form1->SpinEdit1->SetValue(20);
