@@ -20,8 +20,9 @@ storm() {
         desk_type_delay "$delay"
         wait_ms=$((RANDOM % 500))
         sleep "0.$(printf '%03d' "$wait_ms")"
-        now_ms
+        # Timed from the request sent, so that wmctrl's own start on a busy machine does not count.
         wmctrl -i -c "$WIN" || fail "$delay ms, round $round: wmctrl could not ask for the close"
+        now_ms
         desk_wait_exit "$NOW" "$HANG_MS"
         [ "$DESK_RC" != hang ] || fail "$delay ms, round $round (closed $wait_ms ms after typing): still running $HANG_MS ms after the close"
         [ "$DESK_RC" = 0 ] || fail "$delay ms, round $round (closed $wait_ms ms after typing): exit code $DESK_RC; stderr: $(head -c 2000 "$DESK_ARTEFACTS/stderr.log")"
