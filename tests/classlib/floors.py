@@ -8,6 +8,7 @@
 A module is X.h with src/X.cpp and src/XImpl.h. The build already keeps each floor from reaching
 up through its include paths and links; this also covers the circles inside one floor."""
 
+import os
 import pathlib
 import re
 import sys
@@ -108,9 +109,13 @@ def check(root):
         for row in rows:
             if f'"{row}"' in text:
                 problems.append(f"{where} holds the dance's row \"{row}\"")
-    for cmake in root.rglob("CMakeLists.txt"):
-        if "build" in cmake.relative_to(root).parts:
-            continue
+    # Build folders are never entered: tests running beside this one create and remove folders
+    # there while it looks.
+    cmakes = []
+    for folder, subfolders, names in os.walk(root):
+        subfolders[:] = [s for s in subfolders if s != "build" and not s.startswith(".")]
+        cmakes += [pathlib.Path(folder) / n for n in names if n == "CMakeLists.txt"]
+    for cmake in cmakes:
         if "WHOLE_ARCHIVE" in cmake.read_text() or "--whole-archive" in cmake.read_text():
             problems.append(f"{cmake.relative_to(root)} links whole-archive")
     return problems
