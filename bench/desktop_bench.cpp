@@ -367,6 +367,20 @@ TClosed CloseAndWait(const TDisplay& X, TRun& Run, Window Target, const std::str
     return {Milliseconds(end->at - asked), static_cast<double>(end->maxRssKiB) / 1024};
 }
 
+// SIGTERM, as a session sends it at logout, until the process has ended with 0.
+double SignalAndWait(TRun& Run) {
+    const TClock::time_point sent = TClock::now();
+    kill(Run.Pid(), SIGTERM);
+    const auto end = Run.WaitEnd(milliseconds(5000));
+    if (!end) {
+        throw std::runtime_error("ours did not end within 5 s of SIGTERM");
+    }
+    if (!WIFEXITED(end->status) || WEXITSTATUS(end->status) != 0) {
+        throw std::runtime_error("ours did not exit with 0 after SIGTERM");
+    }
+    return Milliseconds(end->at - sent);
+}
+
 // Each request through the window manager, until the window's first repaint at the new size.
 std::vector<double> ResizeRepaints(const TDisplay& X, Window Target, int Count) {
     Display* const display = X.Get();
@@ -680,6 +694,15 @@ int Measure(const TOptions& Options) {
     }
     std::fputc('\n', stderr);
 
+    std::vector<double> signalOurs;
+    for (int round = 0; round < Options.rounds; ++round) {
+        TRun run(Options.ours);
+        const Window window = AwaitWindow(x, run);
+        FirstFrameMs(x, run, window);
+        std::this_thread::sleep_until(run.Started() + Lifetime);
+        signalOurs.push_back(SignalAndWait(run));
+    }
+
     std::vector<double> resizes;
     if (Options.resizes > 0) {
         TRun run(Options.ours);
@@ -715,6 +738,7 @@ int Measure(const TOptions& Options) {
     figures.Set("first_frame_ms.ours", bench::Median(firstFrame));
     figures.Set("close_to_exit_ms.ours", bench::Median(closeOurs));
     figures.Set("close_to_exit_ms.bare_qt", bench::Median(closeBare));
+    figures.Set("signal_to_exit_ms.ours", bench::Median(signalOurs));
     const auto row = [](const char* What, const std::vector<double>& Sample, const char* Unit) {
         std::printf("%-28s median %8.2f %-4s min %8.2f  max %8.2f  (%zu runs)\n", What,
                     bench::Median(Sample), Unit, *std::min_element(Sample.begin(), Sample.end()),
@@ -725,6 +749,7 @@ int Measure(const TOptions& Options) {
     row("start to first frame, ours", firstFrame, "ms");
     row("close to exit, ours", closeOurs, "ms");
     row("close to exit, bare Qt", closeBare, "ms");
+    row("SIGTERM to exit, ours", signalOurs, "ms");
     if (!resizes.empty()) {
         figures.Set("resize_repaint_ms.median", bench::Median(resizes));
         std::printf("%-28s median %8.2f ms   p95 %8.2f  max %8.2f  (%zu resizes)\n",

@@ -31,6 +31,7 @@ KEYS = (
         "first_frame_ms.ours",
         "close_to_exit_ms.ours",
         "close_to_exit_ms.bare_qt",
+        "signal_to_exit_ms.ours",
         "rescale_us.median",
         "resize_repaint_ms.median",
     ]
@@ -97,6 +98,8 @@ def goals(f, beside):
     bound = min(25, 1.2 * close_bare)
     rows.append(("close to exit", f"{close:.1f} ms",
                  f"<= {bound:.1f} ms (bare {close_bare:.1f} x 1.2, at most 25)", close <= bound))
+    signal = f["signal_to_exit_ms.ours"]
+    rows.append(("SIGTERM to exit", f"{signal:.1f} ms", "<= 100 ms", signal <= 100))
     rescale = f["rescale_us.median"]
     rows.append(("rescale handler, median", f"{rescale:.0f} us", "<= 200 us", rescale <= 200))
     repaint = f["resize_repaint_ms.median"]

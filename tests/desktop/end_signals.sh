@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # A request to end from outside (SIGTERM at logout or from kill, SIGINT from Ctrl+C in the
 # terminal, SIGHUP when that terminal goes) closes the window the way the window manager's close
-# does: the process ends within 100 ms of the signal, with exit code 0 and nothing on stderr,
+# does: the process ends promptly after the signal, with exit code 0 and nothing on stderr,
 # while the figure dances at 20 ms. A second signal during the close changes nothing, and a signal
 # that the program was started with ignored (nohup) stays ignored.
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
 desk_start_screen
 
-# Under AddressSanitizer the leak check as the process ends takes 100-300 ms by itself; there
-# the end is held to a second.
-if [ -n "${DESK_SANITIZER:-}" ]; then readonly LIMIT_MS=1000; else readonly LIMIT_MS=100; fi
+# A bound that tells a program that hangs or dawdles from a busy machine: alone it ends within
+# tens of milliseconds (bench/ measures how many), under a load of 6 on two cores it took up to
+# 190 ms, and under AddressSanitizer the leak check as the process ends takes 100-300 ms more.
+if [ -n "${DESK_SANITIZER:-}" ]; then readonly LIMIT_MS=3000; else readonly LIMIT_MS=1000; fi
 # A shell starts its background jobs with SIGINT ignored; a terminal's foreground program has it.
 DESK_LAUNCH=(env --default-signal=INT,HUP,TERM)
 
