@@ -41,7 +41,10 @@ mismatch=$(awk '{ s[NR] = $1 } END { for (i = 17; i <= NR; i++) if (s[i] != s[i 
 note "16 distinct pictures, repeated in order over $(wc -l <"$DESK_ARTEFACTS/sequence.txt") changes"
 
 # The starting pace, from the first recording: place each picture in the cycle and count the steps
-# the dance took from the first change seen to the last (a slow sample may see two steps at once).
+# the dance took from the first change seen to the last. A slow sample may see several steps at
+# once, but never more than the frames that fit between it and the sample before (one each
+# 180 ms, and two more for the time a sample itself takes; never fewer than 3): anything else is a
+# jump back or a skip.
 read -r steps elapsed backwards < <(awk '
     NR == FNR { index_of[$1] = (NR - 1) % 16; next }
     !($2 in index_of) { next }
@@ -49,11 +52,13 @@ read -r steps elapsed backwards < <(awk '
         i = index_of[$2]
         if (last != "") {
             step = (i - prev + 16) % 16
-            if (step > 3) backwards++
+            allowed = int(($1 - sampled) / 180) + 2
+            if (step > (allowed > 3 ? allowed : 3)) backwards++
             if (first == "") first = $1; else steps += step
         }
         t = $1; prev = i; last = $2
     }
+    { sampled = $1 }
     END { printf "%d %d %d\n", steps, t - first, backwards + 0 }' \
     "$DESK_ARTEFACTS/sequence.txt" "$DESK_ARTEFACTS/samples-200.txt")
 [ "$steps" -ge 8 ] || fail "at the starting delay the figure made only $steps steps in 4 s"
