@@ -11,7 +11,7 @@ region=$(desk_figure_region)
 desk_record "$DESK_ARTEFACTS/samples-200.txt" "$region" 1000 4000
 desk_shot start
 
-# Slow the dance down far enough that back-to-back samples see every picture.
+# Slow the dance down far enough that the samples see every picture, however slowly a sample comes.
 cost=$(desk_sample_cost "$region")
 delay=$((cost * 10))
 [ "$delay" -ge 500 ] || delay=500

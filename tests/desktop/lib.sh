@@ -29,6 +29,8 @@ PEER=''         # the window of the program started beside ours (desk_start_peer
 DESK_LAUNCH=()
 DESK_START_MS=10000
 DESK_ARGS=() # the program's command line
+# The recorder of the window's pictures; the build that made the program also made it.
+DESK_FRAME_WATCH=${DESK_FRAME_WATCH:-$(dirname "$DESK_PROGRAM")/../tests/desktop/frame_watch}
 WIN='' # the program's client window, once found
 
 fail() {
@@ -48,12 +50,13 @@ desk_require_tools() {
     local tool package missing=''
     for tool in Xvfb:xvfb openbox:openbox xdotool:xdotool wmctrl:wmctrl import:imagemagick \
         convert:imagemagick xdpyinfo:x11-utils xwininfo:x11-utils xprop:x11-utils \
-        md5sum:coreutils awk:gawk/mawk; do
+        awk:gawk/mawk; do
         package=${tool#*:} tool=${tool%%:*}
         command -v "$tool" >/dev/null 2>&1 || missing+=" $tool (Debian package $package)"
     done
     [ -z "$missing" ] || fail "cannot run the desktop test, missing:$missing; scripts/deps installs them"
     [ -x "$DESK_PROGRAM" ] || fail "the program $DESK_PROGRAM is not built"
+    [ -x "$DESK_FRAME_WATCH" ] || fail "the recorder $DESK_FRAME_WATCH is not built (target frame_watch)"
 }
 
 desk_cleanup() {
@@ -371,23 +374,16 @@ desk_figure_region() {
 # Prints one hash of the raw pixels of REGION of the client area (raw, so no file metadata
 # takes part).
 desk_sample() {
-    import -window "$WIN" -crop "$1" +repage rgb:- 2>/dev/null | md5sum | cut -c1-32
+    local line
+    line=$("$DESK_FRAME_WATCH" "$WIN" "$1" 0 0) || fail "could not sample the window"
+    echo "${line#* }"
 }
 
-# desk_record FILE REGION CHANGES DEADLINE_MS: samples REGION back to back until the picture has
-# changed CHANGES times or DEADLINE_MS has passed. Writes one line per sample, "START_MS HASH".
+# desk_record FILE REGION CHANGES DEADLINE_MS: samples REGION until the picture has changed
+# CHANGES times or DEADLINE_MS has passed, as the server reports drawing and at least every 50 ms
+# (frame_watch). Writes one line per sample, "START_MS HASH".
 desk_record() {
-    local file=$1 region=$2 changes=$3 limit=$4 start last='' seen=-1 hash
-    : >"$file"
-    now_ms
-    start=$NOW
-    while [ "$seen" -lt "$changes" ] && [ $((NOW - start)) -lt "$limit" ]; do
-        now_ms
-        hash=$(desk_sample "$region")
-        [ -n "$hash" ] || fail "could not sample the window"
-        echo "$NOW $hash" >>"$file"
-        [ "$hash" != "$last" ] && seen=$((seen + 1)) last=$hash
-    done
+    "$DESK_FRAME_WATCH" "$WIN" "$2" "$3" "$4" >"$1" || fail "could not sample the window"
 }
 
 # Collapses a recording into its runs of equal pictures: "START_MS HASH" of each run's first
