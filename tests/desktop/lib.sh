@@ -56,7 +56,6 @@ desk_require_tools() {
     done
     [ -z "$missing" ] || fail "cannot run the desktop test, missing:$missing; scripts/deps installs them"
     [ -x "$DESK_PROGRAM" ] || fail "the program $DESK_PROGRAM is not built"
-    [ -x "$DESK_FRAME_WATCH" ] || fail "the recorder $DESK_FRAME_WATCH is not built (target frame_watch)"
 }
 
 desk_cleanup() {
@@ -373,8 +372,13 @@ desk_figure_region() {
 
 # Prints one hash of the raw pixels of REGION of the client area (raw, so no file metadata
 # takes part).
+desk_frame_watch_built() {
+    [ -x "$DESK_FRAME_WATCH" ] || fail "the recorder $DESK_FRAME_WATCH is not built (target frame_watch)"
+}
+
 desk_sample() {
     local line
+    desk_frame_watch_built
     line=$("$DESK_FRAME_WATCH" "$WIN" "$1" 0 0) || fail "could not sample the window"
     echo "${line#* }"
 }
@@ -383,6 +387,7 @@ desk_sample() {
 # CHANGES times or DEADLINE_MS has passed, as the server reports drawing and at least every 50 ms
 # (frame_watch). Writes one line per sample, "START_MS HASH".
 desk_record() {
+    desk_frame_watch_built
     "$DESK_FRAME_WATCH" "$WIN" "$2" "$3" "$4" >"$1" || fail "could not sample the window"
 }
 
