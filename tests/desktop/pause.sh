@@ -10,8 +10,16 @@
 # paused) and the delay stays. The figure's tooltip and its press say what a click does now: pause
 # while it dances, resume while paused. The field's text, the tooltip and the press are reached as
 # a screen reader reaches them, so the test runs in a session bus of its own.
-#   dbus-run-session -- pause.sh PROGRAM ARTEFACTS_DIR
-source "$(dirname "$0")/lib.sh" "$@"
+# PART is ways (the four ways, the keys that must not pause, a delay typed while paused),
+# tooltip-dark (the tooltip, and the dark palette) or all, the default; the build runs the first two
+# as two tests, side by side.
+#   dbus-run-session -- pause.sh PROGRAM ARTEFACTS_DIR [PART]
+source "$(dirname "$0")/lib.sh" "$1" "$2"
+PART=${3:-all}
+case $PART in
+ways | tooltip-dark | all) ;;
+*) fail "no part \"$PART\": ways, tooltip-dark or all" ;;
+esac
 desk_require_tools
 
 desk_start_screen
@@ -128,95 +136,100 @@ toggle() {
 # press_says DESCRIPTION: the figure's one action is the press, described so.
 press_says() { [ "$(reader actions "$DESK_APP_PID")" = "Press"$'\t'"$1" ]; }
 
-desk_wait_until 5000 desk_focused || fail "the window does not have the keyboard focus"
-dancing start || fail "the figure does not dance at 20 ms"
-text_colour
-note "dancing, the figure is drawn in $TEXT"
-press_says "Pause the dance" || fail "dancing, the figure's actions are: $(reader actions "$DESK_APP_PID")"
-for way in click pause-key ctrl-p screen-reader; do
-    toggle "$way"
-    still "paused-$way" || fail "paused by $way, the figure still moves"
-    desk_shot "paused-$way"
-    paused_look "paused-look-$way"
-    field_is 20 || fail "paused by $way, the field shows $(field_text), not 20"
-    press_says "Resume the dance" || fail "paused, the figure's actions are: $(reader actions "$DESK_APP_PID")"
-    toggle "$way"
-    dancing "resumed-$way" || fail "resumed by $way, the figure does not dance"
-    dancing_look "resumed-look-$way"
-    field_is 20 || fail "resumed by $way, the field shows $(field_text), not 20"
-    press_says "Pause the dance" || fail "resumed, the figure's actions are: $(reader actions "$DESK_APP_PID")"
-    note "$way pauses and resumes"
-done
-
-# Space in the field and Ctrl+Shift+P change nothing, dancing or paused.
-for key in space ctrl+shift+p; do
-    xdotool key --clearmodifiers "$key" || fail "xdotool could not press $key"
-    dancing "$key-dancing" || fail "$key in the field stopped the dance"
-    field_is 20 || fail "$key in the field made it show $(field_text)"
-done
-toggle pause-key
-still paused-before-space || fail "paused by the Pause key, the figure still moves"
-for key in space ctrl+shift+p; do
-    xdotool key --clearmodifiers "$key" || fail "xdotool could not press $key"
-    still "$key-paused" || fail "$key in the field resumed the dance"
-    field_is 20 || fail "$key in the field made it show $(field_text)"
-done
-note "Space and Ctrl+Shift+P change nothing"
-
-# A delay typed while paused sets the pace once resumed.
-desk_type_delay 500
-desk_wait_until 5000 field_is 500 || fail "typing 500 while paused left the field showing $(field_text)"
-still typed-while-paused || fail "typing a delay resumed the dance"
-toggle ctrl-p
-desk_record "$DESK_ARTEFACTS/samples-500.txt" "$region" 6 $((500 * 6 * 2 + 3000))
-read -r changes median shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-500.txt")
-note "resumed at 500 ms: $changes changes, median interval $median ms, shortest $shortest ms (sampling gap up to $gap ms)"
-[ "$changes" -ge 6 ] || fail "only $changes changes after resuming at a delay of 500 ms"
-[ "$median" -ge 450 ] || fail "resumed, the figure changes every $median ms, faster than the 500 ms typed while paused"
-[ "$median" -le 1000 ] || fail "resumed, the figure changes every $median ms, far slower than the 500 ms typed while paused"
-
-# Resting over the figure, the pointer brings up its tooltip: a window of the program's own that
-# the window manager does not frame, whose words a screen reader reads. It says what a click does
-# now: dancing, pause; paused, resume.
-tooltip_up() {
-    local w
-    for w in $(xdotool search --onlyvisible --class quoltera 2>/dev/null); do
-        [ "$w" != "$WIN" ] && xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && return 0
+# The four ways to pause and resume, the keys that must not, and a delay typed while paused.
+pause_ways() {
+    desk_wait_until 5000 desk_focused || fail "the window does not have the keyboard focus"
+    dancing start || fail "the figure does not dance at 20 ms"
+    text_colour
+    note "dancing, the figure is drawn in $TEXT"
+    press_says "Pause the dance" || fail "dancing, the figure's actions are: $(reader actions "$DESK_APP_PID")"
+    for way in click pause-key ctrl-p screen-reader; do
+        toggle "$way"
+        still "paused-$way" || fail "paused by $way, the figure still moves"
+        desk_shot "paused-$way"
+        paused_look "paused-look-$way"
+        field_is 20 || fail "paused by $way, the field shows $(field_text), not 20"
+        press_says "Resume the dance" || fail "paused, the figure's actions are: $(reader actions "$DESK_APP_PID")"
+        toggle "$way"
+        dancing "resumed-$way" || fail "resumed by $way, the figure does not dance"
+        dancing_look "resumed-look-$way"
+        field_is 20 || fail "resumed by $way, the field shows $(field_text), not 20"
+        press_says "Pause the dance" || fail "resumed, the figure's actions are: $(reader actions "$DESK_APP_PID")"
+        note "$way pauses and resumes"
     done
-    return 1
-}
-tooltip_gone() { ! tooltip_up; }
-tooltip_says() { reader read "$DESK_APP_PID" | awk -F'\t' -v t="'$1'" '$1 == "tool tip" && $2 == t { ok = 1 } END { exit !ok }'; }
-hover_figure() {
-    xdotool mousemove --sync 2 2 || fail "xdotool mousemove failed"
-    desk_wait_until 5000 tooltip_gone || fail "the tooltip does not go"
-    xdotool mousemove --sync $((fx + fw / 2)) $((fy + fh / 2)) sleep 0.2 \
-        mousemove --sync $((fx + fw / 2 + 2)) $((fy + fh / 2 + 2)) || fail "xdotool mousemove failed"
-    desk_wait_until 5000 tooltip_up || fail "no tooltip over the figure"
-}
-for state in dancing paused; do
-    case $state in
-    dancing) words='Click, or press Pause or Ctrl+P, to pause the dance' ;;
-    paused)
-        toggle pause-key
-        words='Click, or press Pause or Ctrl+P, to resume the dance'
-        ;;
-    esac
-    hover_figure
-    desk_wait_until 5000 tooltip_says "$words" ||
-        fail "$state, the tooltip does not say \"$words\": $(reader read "$DESK_APP_PID" | grep 'tool tip')"
-    desk_shot_screen "tooltip-$state"
-done
-note "the tooltip says what a click does now"
 
-# In a dark palette, as a desktop's dark theme gives it (here a KDE colour scheme of light text on
-# a dark window, which Qt reads from the desktop's settings), the paused figure stands apart too.
-now_ms
-wmctrl -i -c "$WIN" || fail "wmctrl could not close the window"
-desk_wait_exit "$NOW" 5000
-[ "$DESK_RC" = 0 ] || fail "the program ended with $DESK_RC when closed"
-mkdir -p "$DESK_ARTEFACTS/dark-theme"
-cat >"$DESK_ARTEFACTS/dark-theme/kdeglobals" <<'SCHEME'
+    # Space in the field and Ctrl+Shift+P change nothing, dancing or paused.
+    for key in space ctrl+shift+p; do
+        xdotool key --clearmodifiers "$key" || fail "xdotool could not press $key"
+        dancing "$key-dancing" || fail "$key in the field stopped the dance"
+        field_is 20 || fail "$key in the field made it show $(field_text)"
+    done
+    toggle pause-key
+    still paused-before-space || fail "paused by the Pause key, the figure still moves"
+    for key in space ctrl+shift+p; do
+        xdotool key --clearmodifiers "$key" || fail "xdotool could not press $key"
+        still "$key-paused" || fail "$key in the field resumed the dance"
+        field_is 20 || fail "$key in the field made it show $(field_text)"
+    done
+    note "Space and Ctrl+Shift+P change nothing"
+
+    # A delay typed while paused sets the pace once resumed.
+    desk_type_delay 500
+    desk_wait_until 5000 field_is 500 || fail "typing 500 while paused left the field showing $(field_text)"
+    still typed-while-paused || fail "typing a delay resumed the dance"
+    toggle ctrl-p
+    desk_record "$DESK_ARTEFACTS/samples-500.txt" "$region" 6 $((500 * 6 * 2 + 3000))
+    read -r changes median shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-500.txt")
+    note "resumed at 500 ms: $changes changes, median interval $median ms, shortest $shortest ms (sampling gap up to $gap ms)"
+    [ "$changes" -ge 6 ] || fail "only $changes changes after resuming at a delay of 500 ms"
+    [ "$median" -ge 450 ] || fail "resumed, the figure changes every $median ms, faster than the 500 ms typed while paused"
+    [ "$median" -le 1000 ] || fail "resumed, the figure changes every $median ms, far slower than the 500 ms typed while paused"
+}
+
+# The tooltip, dancing and paused, then the paused figure in a dark palette.
+tooltip_and_dark_palette() {
+    # Resting over the figure, the pointer brings up its tooltip: a window of the program's own that
+    # the window manager does not frame, whose words a screen reader reads. It says what a click does
+    # now: dancing, pause; paused, resume.
+    tooltip_up() {
+        local w
+        for w in $(xdotool search --onlyvisible --class quoltera 2>/dev/null); do
+            [ "$w" != "$WIN" ] && xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && return 0
+        done
+        return 1
+    }
+    tooltip_gone() { ! tooltip_up; }
+    tooltip_says() { reader read "$DESK_APP_PID" | awk -F'\t' -v t="'$1'" '$1 == "tool tip" && $2 == t { ok = 1 } END { exit !ok }'; }
+    hover_figure() {
+        xdotool mousemove --sync 2 2 || fail "xdotool mousemove failed"
+        desk_wait_until 5000 tooltip_gone || fail "the tooltip does not go"
+        xdotool mousemove --sync $((fx + fw / 2)) $((fy + fh / 2)) sleep 0.2 \
+            mousemove --sync $((fx + fw / 2 + 2)) $((fy + fh / 2 + 2)) || fail "xdotool mousemove failed"
+        desk_wait_until 5000 tooltip_up || fail "no tooltip over the figure"
+    }
+    for state in dancing paused; do
+        case $state in
+        dancing) words='Click, or press Pause or Ctrl+P, to pause the dance' ;;
+        paused)
+            toggle pause-key
+            words='Click, or press Pause or Ctrl+P, to resume the dance'
+            ;;
+        esac
+        hover_figure
+        desk_wait_until 5000 tooltip_says "$words" ||
+            fail "$state, the tooltip does not say \"$words\": $(reader read "$DESK_APP_PID" | grep 'tool tip')"
+        desk_shot_screen "tooltip-$state"
+    done
+    note "the tooltip says what a click does now"
+
+    # In a dark palette, as a desktop's dark theme gives it (here a KDE colour scheme of light text on
+    # a dark window, which Qt reads from the desktop's settings), the paused figure stands apart too.
+    now_ms
+    wmctrl -i -c "$WIN" || fail "wmctrl could not close the window"
+    desk_wait_exit "$NOW" 5000
+    [ "$DESK_RC" = 0 ] || fail "the program ended with $DESK_RC when closed"
+    mkdir -p "$DESK_ARTEFACTS/dark-theme"
+    cat >"$DESK_ARTEFACTS/dark-theme/kdeglobals" <<'SCHEME'
 [Colors:Window]
 BackgroundNormal=49,54,59
 ForegroundNormal=252,252,252
@@ -233,21 +246,31 @@ ForegroundNormal=252,252,252
 BackgroundNormal=61,174,233
 ForegroundNormal=252,252,252
 SCHEME
-DESK_LAUNCH=(env "XDG_CONFIG_HOME=$DESK_ARTEFACTS/dark-theme" QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5)
-desk_start_program
-desk_wait_settled
-desk_type_delay 20
-region=$(desk_figure_region)
-dancing dark-start || fail "in the dark palette, the figure does not dance at 20 ms"
-text_colour
-note "in the dark palette, the dancing figure is drawn in $TEXT"
-[ "$(contrast "$TEXT" 000000)" ] && awk -v r="$(contrast "$TEXT" 000000)" 'BEGIN { exit !(r > 10) }' ||
-    fail "the dark palette did not take: the text is $TEXT"
-toggle pause-key
-still dark-paused || fail "in the dark palette, paused, the figure still moves"
-paused_look dark-paused-look
-desk_shot dark-paused
-toggle pause-key
-dancing dark-resumed || fail "in the dark palette, resumed, the figure does not dance"
-dancing_look dark-resumed-look
+    DESK_LAUNCH=(env "XDG_CONFIG_HOME=$DESK_ARTEFACTS/dark-theme" QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5)
+    desk_start_program
+    desk_wait_settled
+    desk_type_delay 20
+    region=$(desk_figure_region)
+    dancing dark-start || fail "in the dark palette, the figure does not dance at 20 ms"
+    text_colour
+    note "in the dark palette, the dancing figure is drawn in $TEXT"
+    [ "$(contrast "$TEXT" 000000)" ] && awk -v r="$(contrast "$TEXT" 000000)" 'BEGIN { exit !(r > 10) }' ||
+        fail "the dark palette did not take: the text is $TEXT"
+    toggle pause-key
+    still dark-paused || fail "in the dark palette, paused, the figure still moves"
+    paused_look dark-paused-look
+    desk_shot dark-paused
+    toggle pause-key
+    dancing dark-resumed || fail "in the dark palette, resumed, the figure does not dance"
+    dancing_look dark-resumed-look
+}
+
+case $PART in
+ways) pause_ways ;;
+tooltip-dark) tooltip_and_dark_palette ;;
+all)
+    pause_ways
+    tooltip_and_dark_palette
+    ;;
+esac
 note "PASS"
