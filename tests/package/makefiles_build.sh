@@ -18,11 +18,9 @@ command -v make >/dev/null || fail "make is missing (Debian package make, in bui
 rm -rf -- "$SCRATCH"
 mkdir -p "$SCRATCH" || fail "cannot create $SCRATCH"
 build=$SCRATCH/build log=$SCRATCH/build.log
-# At least two jobs, so that an undeclared order between two rules can show; at the lowest
-# priority, so that the tests that run beside it keep the processors they need.
+# At least two jobs, so that an undeclared order between two rules can show.
 jobs=$(nproc)
 [ "$jobs" -ge 2 ] || jobs=2
-renice -n 19 -p $$ >/dev/null || fail "cannot lower this build's priority"
 cmake -S "$SOURCE" -B "$build" -G "Unix Makefiles" >"$log" 2>&1 ||
     fail "the configure failed: $(tail -n 30 "$log")"
 settings=$(grep -E '^(CMAKE_BUILD_TYPE|QUOLTERA_HARDENING):' "$build/CMakeCache.txt" | tr '\n' ' ')
