@@ -370,12 +370,11 @@ desk_figure_region() {
     echo "${CW}x$((DESK_FIGURE_BOTTOM * OH / DESK_OUTER_H))+0+0"
 }
 
-# Prints one hash of the raw pixels of REGION of the client area (raw, so no file metadata
-# takes part).
 desk_frame_watch_built() {
     [ -x "$DESK_FRAME_WATCH" ] || fail "the recorder $DESK_FRAME_WATCH is not built (target frame_watch)"
 }
 
+# Prints one hash of the pixels of REGION of the client area.
 desk_sample() {
     local line
     desk_frame_watch_built
