@@ -17,9 +17,12 @@ desk_start_screen
 # every window it has managed, however briefly.
 readonly SCREEN=$DISPLAY
 
-# An answer or a failure to start comes within a second, under AddressSanitizer too (there it
-# took 140-290 ms on a busy machine).
-readonly limit_ms=1000
+# An answer or a failure to start comes within a second; a program that waits for something
+# (a display that does not answer, a bus) takes many. Under AddressSanitizer the start and the
+# leak check at the end take their own time: 140-290 ms on a machine running other tests, but
+# once 1376 ms on one running the sanitizer suite four tests at a time, so there the bound is
+# three seconds.
+if [ -n "${DESK_SANITIZER:-}" ]; then readonly limit_ms=3000; else readonly limit_ms=1000; fi
 
 # A second X server, which refuses every client without its key (and the program has none).
 REFUSING_PID=''
