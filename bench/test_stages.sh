@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# How long each stage of the test command takes on this machine, as a fresh clone meets it: clones
+# the committed HEAD into a scratch folder (no build, no CTest timings, no fuzz corpus), then runs
+# each stage as scripts/test does (configure, build, CTest) and prints, for each, the build's and
+# CTest's wall time, the processor time that everything on the machine used during CTest (from
+# /proc/stat, in core-seconds), the tests that passed, and CTest's three longest tests. The
+# window-manager matrix is timed too, apart from the four stages. Not a test and not part of
+# scripts/test or scripts/bench; it needs the packages scripts/deps installs. About 20 minutes on
+# two cores. Exits 1 when a stage failed.
+#   bench/test_stages.sh [SCRATCH_DIR]        (default: build/test-stages; emptied first)
+set -u -o pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+scratch=${1:-$here/build/test-stages}
+rm -rf -- "$scratch"
+git clone --quiet "$here" "$scratch/source" || exit 1
+cd "$scratch/source" || exit 1
+logs=$scratch/logs
+mkdir -p "$logs"
+
+# Core-seconds that the machine has been busy since it started: every field of /proc/stat's cpu
+# line but idle, iowait and the time a hypervisor took (steal), in clock ticks.
+busy_ticks() {
+    local _cpu user nice system idle iowait irq softirq _rest
+    read -r _cpu user nice system idle iowait irq softirq _rest </proc/stat
+    echo $((user + nice + system + irq + softirq))
+}
+ticks_per_second=$(getconf CLK_TCK)
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs);" \
+    "commit $(git rev-parse --short HEAD); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-16s %9s %9s %13s  %s\n' stage "build (s)" "CTest (s)" "busy (core-s)" tests
+failed='' four=0
+for preset in asan-ubsan tsan fuzz default window-managers; do
+    build=-
+    if [ "$preset" != window-managers ]; then
+        start=$EPOCHREALTIME
+        { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$logs/build-$preset.log" 2>&1 ||
+            { echo "$preset: the build failed (see $logs/build-$preset.log)"; failed+=" $preset"; continue; }
+        build=$(seconds_since "$start")
+    fi
+    before=$(busy_ticks)
+    start=$EPOCHREALTIME
+    ctest --preset "$preset" >"$logs/ctest-$preset.log" 2>&1 || failed+=" $preset"
+    took=$(seconds_since "$start")
+    busy=$(awk -v t=$(($(busy_ticks) - before)) -v hz="$ticks_per_second" 'BEGIN { printf "%.0f", t / hz }')
+    [ "$preset" = window-managers ] || four=$(awk -v a="$four" -v b="$took" 'BEGIN { printf "%.1f", a + b }')
+    tests=$(grep -E -o '[0-9]+ tests failed out of [0-9]+' "$logs/ctest-$preset.log" |
+        awk '{ printf "%d of %d passed", $5 - $1, $5 }')
+    printf '%-16s %9s %9s %13s  %s\n' "$preset" "$build" "$took" "$busy" "${tests:-no count (see the log)}"
+    # CTest's lines "N/M Test #K: NAME .... Passed S sec", longest first.
+    grep -E '^ *[0-9]+/[0-9]+ Test +#' "$logs/ctest-$preset.log" |
+        awk '{ print $(NF - 1), $4 }' | sort -g -r | head -n 3 | awk '{ printf "%18s %7.1f s  %s\n", "", $1, $2 }'
+done
+echo "the four stages' CTest time: $four s; logs in $logs"
+[ -z "$failed" ] || { echo "failed:$failed"; exit 1; }
