@@ -46,7 +46,7 @@ for preset in asan-ubsan tsan fuzz default window-managers; do
     busy=$(awk -v t=$(($(busy_ticks) - before)) -v hz="$ticks_per_second" 'BEGIN { printf "%.0f", t / hz }')
     [ "$preset" = window-managers ] || four=$(awk -v a="$four" -v b="$took" 'BEGIN { printf "%.1f", a + b }')
     tests=$(grep -E -o '[0-9]+ tests failed out of [0-9]+' "$logs/ctest-$preset.log" |
-        awk '{ printf "%d of %d passed", $5 - $1, $5 }')
+        awk '{ printf "%d of %d passed", $6 - $1, $6 }')
     printf '%-16s %9s %9s %13s  %s\n' "$preset" "$build" "$took" "$busy" "${tests:-no count (see the log)}"
     # CTest's lines "N/M Test #K: NAME .... Passed S sec", longest first.
     grep -E '^ *[0-9]+/[0-9]+ Test +#' "$logs/ctest-$preset.log" |
