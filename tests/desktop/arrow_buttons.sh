@@ -5,20 +5,13 @@ source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
 desk_start_screen
 desk_start_program
-region=$(desk_figure_region)
 
-# measure NAME DELAY: records at least six changes and checks that they come about DELAY ms apart;
+# measure NAME DELAY: the figure changes about DELAY ms apart, and no picture stays much shorter;
 # sets MEDIAN.
 measure() {
-    local changes shortest gap
-    desk_record "$DESK_ARTEFACTS/samples-$1.txt" "$region" 7 $(($2 * 7 * 2 + 3000))
+    desk_check_pace "$1" "$2"
     desk_shot "$1"
-    read -r changes MEDIAN shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-$1.txt")
-    note "$1: $changes changes, median interval $MEDIAN ms, shortest $shortest ms (expected $2 ms; sampling gap up to $gap ms)"
-    [ "$changes" -ge 7 ] || fail "$1: only $changes changes at an expected delay of $2 ms"
-    [ "$MEDIAN" -ge $(($2 * 9 / 10)) ] || fail "$1: the figure changes every $MEDIAN ms, faster than the expected $2 ms"
-    [ "$MEDIAN" -le $(($2 * 2)) ] || fail "$1: the figure changes every $MEDIAN ms, far slower than the expected $2 ms"
-    [ "$shortest" -ge $(($2 - 2 * gap - 20)) ] || fail "$1: one picture stayed only $shortest ms at a delay of $2 ms"
+    [ "$SHORTEST" -ge $(($2 - 2 * GAP - 20)) ] || fail "$1: one picture stayed only $SHORTEST ms at a delay of $2 ms"
 }
 
 desk_type_delay 1000

@@ -411,6 +411,19 @@ desk_pace() {
         }' "$1"
 }
 
+# desk_check_pace NAME DELAY_MS: records the figure (samples-NAME.txt) until it has changed seven
+# times, and fails unless it did, about DELAY_MS apart: at a median interval from 0.9 to 2 times
+# DELAY_MS. Sets MEDIAN, SHORTEST and GAP as desk_pace gives them, for checks of the test's own.
+desk_check_pace() {
+    local name=$1 delay=$2 changes
+    desk_record "$DESK_ARTEFACTS/samples-$name.txt" "$(desk_figure_region)" 7 $((delay * 7 * 2 + 3000))
+    read -r changes MEDIAN SHORTEST GAP < <(desk_pace "$DESK_ARTEFACTS/samples-$name.txt")
+    note "$name: $changes changes, median interval $MEDIAN ms, shortest $SHORTEST ms (expected $delay ms; sampling gap up to $GAP ms)"
+    [ "$changes" -ge 7 ] || fail "$name: only $changes changes at a delay of $delay ms"
+    [ "$MEDIAN" -ge $((delay * 9 / 10)) ] || fail "$name: the figure changes every $MEDIAN ms, faster than $delay ms"
+    [ "$MEDIAN" -le $((delay * 2)) ] || fail "$name: the figure changes every $MEDIAN ms, far slower than $delay ms"
+}
+
 # Milliseconds that one sample of REGION takes, the slowest of five.
 desk_sample_cost() {
     local start slowest=0

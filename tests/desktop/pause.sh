@@ -178,12 +178,7 @@ pause_ways() {
     desk_wait_until 5000 field_is 500 || fail "typing 500 while paused left the field showing $(field_text)"
     still typed-while-paused || fail "typing a delay resumed the dance"
     toggle ctrl-p
-    desk_record "$DESK_ARTEFACTS/samples-500.txt" "$region" 6 $((500 * 6 * 2 + 3000))
-    read -r changes median shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-500.txt")
-    note "resumed at 500 ms: $changes changes, median interval $median ms, shortest $shortest ms (sampling gap up to $gap ms)"
-    [ "$changes" -ge 6 ] || fail "only $changes changes after resuming at a delay of 500 ms"
-    [ "$median" -ge 450 ] || fail "resumed, the figure changes every $median ms, faster than the 500 ms typed while paused"
-    [ "$median" -le 1000 ] || fail "resumed, the figure changes every $median ms, far slower than the 500 ms typed while paused"
+    desk_check_pace resumed-at-500 500
 }
 
 # The tooltip, dancing and paused, then the paused figure in a dark palette.

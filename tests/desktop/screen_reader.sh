@@ -55,13 +55,7 @@ note "heard after the Up key: $(echo $heard)"
 reader set "$DESK_APP_PID" 500 || fail "setting the value through AT-SPI failed"
 desk_wait_until 5000 shows 500 || fail "after setting 500 through AT-SPI the field does not show 500"
 desk_shot set-500
-region=$(desk_figure_region)
-desk_record "$DESK_ARTEFACTS/samples-500.txt" "$region" 7 $((500 * 7 * 2 + 3000))
-read -r changes median shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-500.txt")
-note "at 500 ms: $changes changes, median interval $median ms, shortest $shortest ms (sampling gap up to $gap ms)"
-[ "$changes" -ge 7 ] || fail "only $changes changes at a delay set to 500 ms"
-[ "$median" -ge 450 ] || fail "the figure changes every $median ms, faster than the 500 ms set through AT-SPI"
-[ "$median" -le 1000 ] || fail "the figure changes every $median ms, far slower than the 500 ms set through AT-SPI"
+desk_check_pace set-500 500
 
 # At 20 ms the figure dances for 6 s without a name change, as a listener on the bus counts; then
 # the Pause key is announced once, through the figure's description.
@@ -69,7 +63,7 @@ desk_type_delay 20
 desk_wait_until 5000 shows 20 || fail "typing 20 did not set the delay to 20"
 reader listen "$DESK_APP_PID" 6 xdotool key --clearmodifiers Pause >"$DESK_ARTEFACTS/listened.txt" &
 listener=$!
-desk_record "$DESK_ARTEFACTS/samples-20.txt" "$region" 1000 5500
+desk_record "$DESK_ARTEFACTS/samples-20.txt" "$(desk_figure_region)" 1000 5500
 wait "$listener" || fail "listening failed: $(cat "$DESK_ARTEFACTS/listened.txt")"
 note "heard over 6 s at 20 ms, then at the Pause key: $(tr '\n' ';' <"$DESK_ARTEFACTS/listened.txt")"
 read -r changes median shortest gap < <(desk_pace "$DESK_ARTEFACTS/samples-20.txt")
