@@ -2,8 +2,10 @@
 # Closing through the window manager at a random moment of the dance never hangs and always ends
 # with exit code 0 and a silent stderr: 50 times at a typed delay of 20 ms, and 20 times at a typed
 # 1 ms, where a tick is nearly always on its way when the close comes. The rounds run in two lanes
-# side by side, each on an X screen of its own with half of each delay's rounds, so the storm takes
-# half the time where processors are free. The moments come from a seed that the log shows;
+# side by side, each on an X screen of its own with half of each delay's rounds: a round spends
+# much of its time waiting (for the window, the typing, the moment, the end), and the other lane
+# fills those waits. It does not halve the storm: under AddressSanitizer the program's starts and
+# ends keep the processors busy by themselves. The moments come from a seed that the log shows;
 # DESK_STORM_SEED=N repeats a run.
 source "$(dirname "$0")/lib.sh" "$@"
 desk_require_tools
