@@ -20,6 +20,7 @@ readonly DESK_FIGURE_BOTTOM=200
 
 DESK_LIB_DIR=$(dirname "${BASH_SOURCE[0]}")
 DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_PEER_PID='' DESK_RUNTIME=''
+DESK_A11Y_RUNTIME='' # the accessibility bus's runtime folder, where its socket is
 # The window manager desk_start_screen starts: openbox, metacity, xfwm4, icewm or fluxbox.
 DESK_WM=openbox
 DESK_WM_HOME='' # a home folder of its own for any but openbox, so none reads or writes the user's
@@ -74,6 +75,7 @@ desk_cleanup() {
         wait "$pid" 2>/dev/null
     done
     [ -z "$DESK_RUNTIME" ] || rm -rf -- "$DESK_RUNTIME"
+    [ -z "$DESK_A11Y_RUNTIME" ] || rm -rf -- "$DESK_A11Y_RUNTIME"
     [ -z "$DESK_WM_HOME" ] || rm -rf -- "$DESK_WM_HOME"
 }
 trap desk_cleanup EXIT
@@ -182,7 +184,17 @@ desk_start_wm() {
         fail "$DESK_WM did not come up on $DISPLAY within 10 s: $(desk_alive "$DESK_WM_PID" && echo running || echo ended); $(cat "$DESK_ARTEFACTS/$DESK_WM.log")"
 }
 
-desk_a11y_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
+# The accessibility bus that desk_start_accessibility started is up: it owns its name on the
+# session bus, and its address is the socket in its own runtime folder. Asking the name's owner
+# before it has one would have the session bus start another launcher for it, with the session
+# bus's environment: no display and no runtime folder, so its socket would be ~/.cache/at-spi/bus,
+# the same for every test running at the time, and each test's end would take it from the others.
+desk_a11y_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' &&
+        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+            2>/dev/null | grep -q -F "unix:path=$DESK_A11Y_RUNTIME/"
+}
 
 # Starts the accessibility bus in the test's session bus (the test runs in dbus-run-session) and
 # has the program join it when started, so the test can read it as a screen reader does
@@ -195,7 +207,10 @@ desk_start_accessibility() {
     done
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3 cannot import pyatspi (Debian package python3-pyatspi)"
     # Up before the program asks for it.
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$DESK_ARTEFACTS/atspi.log" 2>&1 &
+    DESK_A11Y_RUNTIME=$(mktemp -d) || fail "cannot create a runtime folder for the accessibility bus"
+    chmod 700 "$DESK_A11Y_RUNTIME"
+    XDG_RUNTIME_DIR=$DESK_A11Y_RUNTIME /usr/libexec/at-spi-bus-launcher --launch-immediately \
+        >"$DESK_ARTEFACTS/atspi.log" 2>&1 &
     DESK_A11Y_PID=$!
     desk_wait_until 10000 desk_a11y_up || fail "the accessibility bus did not come up: $(cat "$DESK_ARTEFACTS/atspi.log")"
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
