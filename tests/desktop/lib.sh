@@ -19,6 +19,14 @@ readonly DESK_FIELD_LEFT=16 DESK_FIELD_TOP=224 DESK_FIELD_W=73 DESK_FIELD_H=22
 readonly DESK_FIGURE_BOTTOM=200
 
 DESK_LIB_DIR=$(dirname "${BASH_SOURCE[0]}")
+# Under AddressSanitizer (DESK_SANITIZER=address) the program's reports name each frame by its
+# module and offset, and the test symbolizes them as it ends (desk_symbolize_reports). Symbolizing
+# inside the program costs a quarter of a second at every end, even a clean one: LeakSanitizer
+# symbolizes the first frame of every leak it matches against the suppressions, and the D-Bus
+# library leaves one at every end (tests/sanitizer/lsan.supp).
+if [ "${DESK_SANITIZER:-}" = address ]; then
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}symbolize=0
+fi
 DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_PEER_PID='' DESK_RUNTIME=''
 DESK_A11Y_RUNTIME='' # the accessibility bus's runtime folder, where its socket is
 # The window manager desk_start_screen starts: openbox, metacity, xfwm4, icewm or fluxbox.
@@ -74,10 +82,50 @@ desk_cleanup() {
         desk_alive "$pid" && kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
+    desk_symbolize_reports
     [ -z "$DESK_RUNTIME" ] || rm -rf -- "$DESK_RUNTIME"
     [ -z "$DESK_A11Y_RUNTIME" ] || rm -rf -- "$DESK_A11Y_RUNTIME"
     [ -z "$DESK_WM_HOME" ] || rm -rf -- "$DESK_WM_HOME"
 }
+
+# desk_symbolize FILE: FILE with each frame of a sanitizer's report that names a module and an
+# offset ("#3 0x7f0c1d2e (/usr/lib/libfoo.so+0x1d2e)") followed by the function and source line
+# there, and the functions that one was inlined into, as the sanitizer itself would name them.
+desk_symbolize() {
+    local line frame module offset function place
+    while IFS= read -r line; do
+        if [[ $line =~ ^(\ +#[0-9]+\ 0x[0-9a-f]+)\ +\((.+)\+(0x[0-9a-f]+)\)$ ]]; then
+            frame=${BASH_REMATCH[1]} module=${BASH_REMATCH[2]} offset=${BASH_REMATCH[3]}
+            printf '%s (%s+%s)' "$frame" "$module" "$offset"
+            # The function inlined there first, then those it was inlined into.
+            while IFS= read -r function && IFS= read -r place; do
+                printf '\n        in %s %s' "$function" "$place"
+            done < <(addr2line -C -f -i -e "$module" "$offset" 2>/dev/null)
+            printf '\n'
+        else
+            printf '%s\n' "$line"
+        fi
+    done <"$1"
+}
+
+# Every file of the test's artefacts that holds a report with frames not symbolized gets a
+# symbolized copy beside it, FILE.symbolized, printed on standard error too (a copy of a file
+# already printed is not printed again).
+desk_symbolize_reports() {
+    local file sum printed=' '
+    [ "${DESK_SANITIZER:-}" = address ] && [ -d "$DESK_ARTEFACTS" ] || return 0
+    grep -r -l -I -E '^ +#[0-9]+ 0x[0-9a-f]+ +\(.+\+0x[0-9a-f]+\)$' "$DESK_ARTEFACTS" 2>/dev/null |
+        while IFS= read -r file; do
+            [[ $file != *.symbolized ]] && [ ! "$file.symbolized" -nt "$file" ] || continue
+            desk_symbolize "$file" >"$file.symbolized"
+            sum=$(cksum <"$file.symbolized")
+            [[ $printed != *" $sum "* ]] || continue
+            printed+="$sum "
+            echo "=== $file, symbolized:" >&2
+            head -c 20000 "$file.symbolized" >&2
+        done
+}
+
 trap desk_cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
@@ -140,7 +188,7 @@ desk_xvfb() {
 # Starts Xvfb on a display number that no other server holds.
 desk_start_display() {
     mkdir -p "$DESK_ARTEFACTS" || fail "cannot create $DESK_ARTEFACTS"
-    rm -f "$DESK_ARTEFACTS"/*.png "$DESK_ARTEFACTS"/*.log "$DESK_ARTEFACTS"/*.txt
+    rm -f "$DESK_ARTEFACTS"/*.png "$DESK_ARTEFACTS"/*.log "$DESK_ARTEFACTS"/*.txt "$DESK_ARTEFACTS"/*.symbolized
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
     desk_xvfb "$DESK_ARTEFACTS/xvfb.log" -screen 0 "${DESK_SCREEN_W}x${DESK_SCREEN_H}x24"
     DESK_XVFB_PID=$XVFB_PID
