@@ -57,13 +57,13 @@ for size in 16 22 24 32 48 64 128 256; do expected+=$'\n'"usr/share/icons/hicolo
     fail "the package's files differ from the expected ones:"$'\n'"$(diff <(sort <<<"$expected") <(echo "$listed"))"
 
 # Debian's judgement, with no override: no error, no warning; and among the notes (-I) none about
-# hardening (the flags the package build must use) or about sections that stripping leaves.
-lintian --fail-on error,warning "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
+# hardening (the flags the package build must use) or about sections that stripping leaves. One
+# run of lintian gives both: the notes are shown, and only an error or a warning fails it.
+lintian -I --fail-on error,warning "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
     fail "lintian finds errors or warnings: $(grep -v 'root privileges' "$SCRATCH/lintian.log")"
-lintian -I "$deb" >"$SCRATCH/lintian-notes.log" 2>&1
-! grep -E '^[EWI]: quoltera: (hardening-|binary-has-unneeded-section)' "$SCRATCH/lintian-notes.log" ||
-    fail "lintian notes the build or the stripping: $(grep -E '^[EWI]:' "$SCRATCH/lintian-notes.log")"
-note "lintian's notes: $(grep -c -E '^[EWI]:' "$SCRATCH/lintian-notes.log") $(grep -E '^[EWI]:' "$SCRATCH/lintian-notes.log" | tr '\n' ' ')"
+! grep -E '^[EWI]: quoltera: (hardening-|binary-has-unneeded-section)' "$SCRATCH/lintian.log" ||
+    fail "lintian notes the build or the stripping: $(grep -E '^[EWI]:' "$SCRATCH/lintian.log")"
+note "lintian's notes: $(grep -c -E '^[EWI]:' "$SCRATCH/lintian.log") $(grep -E '^[EWI]:' "$SCRATCH/lintian.log" | tr '\n' ' ')"
 
 dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack the package"
 ! readelf -d "$root/usr/bin/quoltera" | grep -q -E 'RPATH|RUNPATH' ||
