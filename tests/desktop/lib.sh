@@ -29,8 +29,10 @@ if [ "${DESK_SANITIZER:-}" = address ]; then
 fi
 DESK_XVFB_PID='' DESK_WM_PID='' DESK_APP_PID='' DESK_A11Y_PID='' DESK_PEER_PID='' DESK_RUNTIME=''
 DESK_A11Y_RUNTIME='' # the accessibility bus's runtime folder, where its socket is
-# The window manager desk_start_screen starts: openbox, metacity, xfwm4, icewm or fluxbox.
+# The window manager desk_start_screen starts: openbox, metacity, xfwm4, icewm, fluxbox, mutter
+# (GNOME's, in X11 mode) or kwin_x11 (KDE's, with its Breeze decoration).
 DESK_WM=openbox
+DESK_WM_GROUP='' # the process group of a window manager started with a session bus of its own
 DESK_WM_HOME='' # a home folder of its own for any but openbox, so none reads or writes the user's
 PEER=''         # the window of the program started beside ours (desk_start_peer), once found
 # What the program is started through, if anything (a tool that sets its signals, say), and how
@@ -82,6 +84,7 @@ desk_cleanup() {
         desk_alive "$pid" && kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
+    desk_stop_wm_group
     desk_symbolize_reports
     [ -z "$DESK_RUNTIME" ] || rm -rf -- "$DESK_RUNTIME"
     [ -z "$DESK_A11Y_RUNTIME" ] || rm -rf -- "$DESK_A11Y_RUNTIME"
@@ -210,7 +213,11 @@ desk_start_wm() {
         ;;
     icewm) command=(icewm) package=icewm ;;
     fluxbox) command=(fluxbox) package=fluxbox ;;
-    *) fail "no window manager \"$DESK_WM\": openbox, metacity, xfwm4, icewm or fluxbox" ;;
+    mutter | kwin_x11)
+        desk_start_wm_group
+        return
+        ;;
+    *) fail "no window manager \"$DESK_WM\": openbox, metacity, xfwm4, icewm, fluxbox, mutter or kwin_x11" ;;
     esac
     command -v "${command[0]}" >/dev/null || fail "$DESK_WM is missing (Debian package $package); scripts/deps installs it"
     if [ "$DESK_WM" = openbox ]; then
@@ -230,6 +237,80 @@ desk_start_wm() {
     DESK_WM_PID=$!
     desk_wait_until 10000 desk_wm_up ||
         fail "$DESK_WM did not come up on $DISPLAY within 10 s: $(desk_alive "$DESK_WM_PID" && echo running || echo ended); $(cat "$DESK_ARTEFACTS/$DESK_WM.log")"
+}
+
+# GNOME's and KDE's window managers, started as their desktops start them: each with a session bus
+# of its own, from its defaults (a home, configuration and runtime folder of its own), in a process
+# group of its own, since the bus and the helpers the window manager starts outlive it; the group
+# is ended as a whole (desk_stop_wm_group). They take a few seconds to come up.
+desk_start_wm_group() {
+    local command package
+    case $DESK_WM in
+    mutter) command=(mutter --x11 --replace --sm-disable) package=mutter ;;
+    kwin_x11)
+        command=(kwin_x11 --replace) package=kwin-x11
+        # Without it kwin draws no frame at all.
+        compgen -G '/usr/lib/*/qt5/plugins/org.kde.kdecoration2/breezedecoration.so' >/dev/null ||
+            fail "KDE's Breeze decoration is missing (Debian package kwin-style-breeze); scripts/deps installs it"
+        ;;
+    esac
+    for tool in "${command[0]}:$package" setsid:util-linux dbus-run-session:dbus-bin; do
+        command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:}); scripts/deps installs it"
+    done
+    DESK_WM_HOME=$(mktemp -d) || fail "cannot create a home folder for $DESK_WM"
+    mkdir -m 700 "$DESK_WM_HOME/runtime" || fail "cannot create a runtime folder for $DESK_WM"
+    # Not a process group's leader (the shell runs it without job control), so setsid makes it
+    # one in place: its process id is the group's.
+    HOME=$DESK_WM_HOME XDG_CONFIG_HOME=$DESK_WM_HOME/.config XDG_RUNTIME_DIR=$DESK_WM_HOME/runtime \
+        NO_AT_BRIDGE=1 setsid dbus-run-session -- "${command[@]}" >"$DESK_ARTEFACTS/$DESK_WM.log" 2>&1 &
+    DESK_WM_GROUP=$!
+    desk_wait_until 30000 desk_wm_up ||
+        fail "$DESK_WM did not come up on $DISPLAY within 30 s: $(desk_alive "$DESK_WM_GROUP" && echo running || echo ended); $(tail -n 20 "$DESK_ARTEFACTS/$DESK_WM.log")"
+}
+
+desk_group_alive() { [ -n "$(ps -o pid= -g "$1" 2>/dev/null | head -n 1)" ]; }
+
+# Ends the window manager's process group, every process in it: asked first, killed after 3 s.
+desk_stop_wm_group() {
+    [ -n "$DESK_WM_GROUP" ] || return 0
+    kill -TERM -- "-$DESK_WM_GROUP" 2>/dev/null
+    for _ in $(seq 30); do desk_group_alive "$DESK_WM_GROUP" && sleep 0.1 || break; done
+    desk_group_alive "$DESK_WM_GROUP" && kill -KILL -- "-$DESK_WM_GROUP" 2>/dev/null
+    wait "$DESK_WM_GROUP" 2>/dev/null
+    DESK_WM_GROUP=''
+}
+
+# desk_work_area: sets WX WY WW WH to the work area of the current desktop, as the window manager
+# gives it (_NET_WORKAREA, which panels make smaller than the screen), or to the whole screen when
+# it gives none.
+desk_work_area() {
+    local desktop areas
+    desktop=$(xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | sed -n 's/.*= *//p')
+    areas=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    if [ -n "$areas" ]; then
+        IFS=, read -r -a areas <<<"$areas"
+        desktop=${desktop:-0}
+        [ "${#areas[@]}" -ge $((4 * desktop + 4)) ] || desktop=0
+        WX=${areas[4 * desktop]} WY=${areas[4 * desktop + 1]} WW=${areas[4 * desktop + 2]} WH=${areas[4 * desktop + 3]}
+    else
+        WX=0 WY=0 WW=$DESK_SCREEN_W WH=$DESK_SCREEN_H
+    fi
+}
+
+# desk_check_opened: fails unless the program's window (desk_geometry) has the layout's outer size
+# and its outer rectangle is centred on the work area to a pixel (half of an odd leftover either
+# way).
+desk_check_opened() {
+    local dx dy
+    desk_geometry
+    desk_work_area
+    [ "$OW" = "$DESK_OUTER_W" ] && [ "$OH" = "$DESK_OUTER_H" ] ||
+        fail "the window opens at outer ${OW}x$OH, not ${DESK_OUTER_W}x$DESK_OUTER_H: $(desk_geometry_text)"
+    dx=$((2 * (OX - WX) - (WW - OW))) dy=$((2 * (OY - WY) - (WH - OH)))
+    [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
+        fail "the window opens at ($OX,$OY), not centred on the work area ${WW}x$WH at ($WX,$WY)," \
+            "which puts it at ($((WX + (WW - OW) / 2)),$((WY + (WH - OH) / 2))): $(desk_geometry_text)"
+    note "opened at outer ${OW}x$OH at ($OX,$OY), centred on the work area ${WW}x$WH at ($WX,$WY)"
 }
 
 # The accessibility bus that desk_start_accessibility started is up: it owns its name on the

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Under a window manager the window is maximised, restored, made full screen, minimised and
+# Under a window manager the window opens at the layout's outer size, centred on the work area, and
+# is maximised, restored, made full screen, minimised and
 # brought back as a person's title-bar buttons and keys ask for it, beside a window made of Qt's
 # stock widgets that is driven the same way in the same run. After every step, once both windows
 # have settled, the program's window has the stock window's state and, maximised or full screen,
@@ -21,6 +22,8 @@ declare -A STEPS=(
     [xfwm4]="$ROUND_TRIPS"
     [icewm]="$ROUND_TRIPS"
     [fluxbox]="$ROUND_TRIPS"
+    [mutter]="$ROUND_TRIPS"
+    [kwin_x11]="$ROUND_TRIPS"
 )
 [ -n "${STEPS[$DESK_WM]:-}" ] || fail "no steps for the window manager \"$DESK_WM\""
 readonly STOCK_TITLE='Stock window'
@@ -140,6 +143,10 @@ note "window manager: $DESK_WM; steps: ${STEPS[$DESK_WM]}"
 # left corner.
 desk_start_program
 desk_wait_settled
+# Where and how large the window opens, before anything else is on the screen.
+[ "$(xdotool search --name "$DESK_TITLE_RE" | wc -l)" = 1 ] || fail "more than one window titled \"$DESK_TITLE\""
+desk_check_opened
+desk_shot opened
 desk_wait_on_accessibility_bus
 desk_start_peer "$STOCK_TITLE" "$STOCK_WINDOW" "$STOCK_TITLE"
 # By its client's place: some window managers restore a window moved by its frame's place to a
