@@ -76,10 +76,18 @@ window_box() {
     [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
     w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
     [ "$w" -ge 100 ] && [ "$h" -ge 150 ] || return 1
+    WINDOW_W=$w WINDOW_H=$h
     BOX="${w}x$((h * 6 / 10))+$x+$((y + 68))"
 }
 desk_wait_until 10000 window_box || fail "the window did not appear on the output within 10 s (see window.png)"
 note "window's upper part: $BOX"
+# weston draws no frame: the window is its client area and the title bar Qt draws on it, and
+# that outer size is the layout's, on the output and as the program tells the compositor.
+[ "${WINDOW_W}x$WINDOW_H" = "${DESK_OUTER_W}x$DESK_OUTER_H" ] ||
+    fail "the window shows at ${WINDOW_W}x$WINDOW_H on the output, not ${DESK_OUTER_W}x$DESK_OUTER_H (see window.png)"
+told=$(grep -o 'xdg_surface@[0-9]*\.set_window_geometry([^)]*)' "$DESK_ARTEFACTS/weston.log" | tail -n 1)
+[[ $told == *"(0, 0, $DESK_OUTER_W, $DESK_OUTER_H)" ]] ||
+    fail "the program tells weston its window is ${told:-nothing}, not ${DESK_OUTER_W}x$DESK_OUTER_H"
 
 # The figure first shows an "X", then frame after frame: three changes prove the dance.
 changes=0 last='' index=0
