@@ -268,7 +268,8 @@ desk_start_wm_group() {
         fail "$DESK_WM did not come up on $DISPLAY within 30 s: $(desk_alive "$DESK_WM_GROUP" && echo running || echo ended); $(tail -n 20 "$DESK_ARTEFACTS/$DESK_WM.log")"
 }
 
-desk_group_alive() { [ -n "$(ps -o pid= -g "$1" 2>/dev/null | head -n 1)" ]; }
+# True while a process of the group runs (one that has ended but is not yet reaped counts as ended).
+desk_group_alive() { ps -o stat= --pgid "$1" 2>/dev/null | grep -q -v '^Z'; }
 
 # Ends the window manager's process group, every process in it: asked first, killed after 3 s.
 desk_stop_wm_group() {
