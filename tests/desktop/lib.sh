@@ -274,7 +274,8 @@ desk_group_alive() { ps -o stat= --pgid "$1" 2>/dev/null | grep -q -v '^Z'; }
 # Ends the window manager's process group, every process in it: asked first, killed after 3 s.
 desk_stop_wm_group() {
     [ -n "$DESK_WM_GROUP" ] || return 0
-    kill -TERM -- "-$DESK_WM_GROUP" 2>/dev/null
+    # Before it has made its group, the process is still the only one.
+    kill -TERM -- "-$DESK_WM_GROUP" 2>/dev/null || kill -TERM "$DESK_WM_GROUP" 2>/dev/null
     for _ in $(seq 30); do desk_group_alive "$DESK_WM_GROUP" && sleep 0.1 || break; done
     desk_group_alive "$DESK_WM_GROUP" && kill -KILL -- "-$DESK_WM_GROUP" 2>/dev/null
     wait "$DESK_WM_GROUP" 2>/dev/null
@@ -296,6 +297,27 @@ desk_work_area() {
     else
         WX=0 WY=0 WW=$DESK_SCREEN_W WH=$DESK_SCREEN_H
     fi
+}
+
+# Waits until the work area has held still for a second: a window manager may put up its panel,
+# which makes the work area smaller, a moment after it has announced itself, and a person starts a
+# program on a desktop that is up.
+desk_wait_work_area() {
+    local last='' now_area same_since start
+    now_ms
+    start=$NOW same_since=$NOW
+    while :; do
+        desk_work_area
+        now_area="${WW}x$WH at ($WX,$WY)"
+        now_ms
+        if [ "$now_area" != "$last" ]; then
+            last=$now_area same_since=$NOW
+        elif [ $((NOW - same_since)) -ge 1000 ]; then
+            return 0
+        fi
+        [ $((NOW - start)) -lt 10000 ] || fail "the work area did not settle within 10 s: $now_area"
+        sleep 0.1
+    done
 }
 
 # desk_check_opened: fails unless the program's window (desk_geometry) has the layout's outer size

@@ -45,7 +45,7 @@ HOME=$DESK_WM_HOME XDG_CONFIG_HOME=$DESK_WM_HOME/.config XDG_RUNTIME_DIR=$compos
 DESK_WM_GROUP=$!
 export WAYLAND_DISPLAY=$compositor_runtime/quoltera-test
 kwin_up() {
-    desk_group_alive "$DESK_WM_GROUP" || fail "kwin_wayland ended at start: $(tail -n 20 "$DESK_ARTEFACTS/kwin.log")"
+    desk_alive "$DESK_WM_GROUP" || fail "kwin_wayland ended at start: $(tail -n 20 "$DESK_ARTEFACTS/kwin.log")"
     [ -S "$WAYLAND_DISPLAY" ] && gdbus introspect --session --dest org.kde.KWin --object-path /Scripting >/dev/null 2>&1
 }
 desk_wait_until 30000 kwin_up ||

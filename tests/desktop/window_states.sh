@@ -137,6 +137,7 @@ command -v compare >/dev/null || fail "compare is missing (Debian package imagem
 desk_start_display
 desk_start_accessibility
 desk_start_wm
+desk_wait_work_area
 note "window manager: $DESK_WM; steps: ${STEPS[$DESK_WM]}"
 
 # The program first, as a person starts it; then the stock window, out of its way in the top
