@@ -1,6 +1,7 @@
 #include "PlatformLine.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ const TLineCase LineCases[] = {
      "start; the platforms available are xcb" +
          Advice},
 };
+
+// A failing row is named, not dumped as bytes.
+void PrintTo(const TLineCase& Row, std::ostream* Out) {
+    *Out << Row.name;
+}
 
 class PlatformLine : public testing::TestWithParam<TLineCase> {};
 
