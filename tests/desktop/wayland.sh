@@ -51,6 +51,16 @@ desktop_settled() {
 desktop_hash=''
 desk_wait_until 10000 desktop_settled || fail "weston shows no settled desktop within 10 s (see desktop.png)"
 
+# Under AddressSanitizer the program's allocations are traced through unwind tables, not frame
+# pointers. Qt's EGL integration starts Mesa's software driver here (no render node under a
+# compositor that draws in memory); on AMD processors the driver keeps its cache topology in a
+# global block that it never frees, and the driver is unloaded at the end, so LeakSanitizer sees the
+# block lost. The driver has no frame pointers: without this the trace stops inside it, at a module
+# already gone, and the suppression (libEGL_mesa, which loaded the driver) cannot find its name.
+# It costs about three seconds of processor at the start, once.
+if [ "${DESK_SANITIZER:-}" = address ]; then
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0
+fi
 DESK_RUNTIME=$(mktemp -d) || fail "cannot create a runtime folder"
 chmod 700 "$DESK_RUNTIME"
 XDG_RUNTIME_DIR=$DESK_RUNTIME QT_QPA_PLATFORM=wayland "$DESK_PROGRAM" \
