@@ -4,13 +4,14 @@
 # targets of every folder, so no folder's CMakeLists.txt has to name a header.
 #
 # A target is given only headers its own usage requirements already put on its include path (a
-# target that links Qt privately passes no Qt to those that link it), so a file of ui/ or
-# components/ still cannot include Qt by accident. Targets whose compilations agree on everything
-# a precompiled header depends on (the headers, position-independent code, definitions and
-# options) share one header, built by the first of them (REUSE_FROM); GCC ignores a precompiled
-# header built with other settings, which would cost time and prove nothing. A set of targets with
-# fewer sources than QUOLTERA_PCH_MIN_SOURCES gets none, as the header would cost more than it
-# saves.
+# target that links Qt privately passes no Qt to those that link it), and the targets of ui/,
+# components/ and animation/ get no Qt header at all, so their files still cannot use Qt by
+# accident. Targets whose compilations agree on everything a precompiled header depends on (the
+# headers, position-independent code, options, the macros the headers see) share one header,
+# built by the first of them with no definitions of its own (REUSE_FROM); GCC ignores a
+# precompiled header built with other settings, which would cost time and prove nothing. A set of
+# targets with fewer sources than QUOLTERA_PCH_MIN_SOURCES gets none, as the header would cost
+# more than it saves.
 #
 # A precompiled header is included before everything else, so a header whose own source includes
 # it first no longer shows, by compiling, that it includes all it needs: QUOLTERA_HEADER_CHECK
