@@ -18,8 +18,10 @@
 # compiles each header of a target with precompiled headers alone, with none.
 
 option(QUOLTERA_PCH "Precompile the Qt and GoogleTest headers of the targets that use them" ON)
-option(QUOLTERA_HEADER_CHECK "Compile each header of the class library alone, with no precompiled header" ON)
-set(QUOLTERA_PCH_MIN_SOURCES 3 CACHE STRING "The fewest sources a set of targets needs to get a precompiled header")
+option(QUOLTERA_HEADER_CHECK
+       "Compile each header of the class library alone, with no precompiled header" ON)
+set(QUOLTERA_PCH_MIN_SOURCES 5 CACHE STRING
+    "The fewest sources a set of targets needs to get a precompiled header")
 
 set(quoltera_pch_qt <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QAccessible>
     <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QSpinBox>)
@@ -112,7 +114,9 @@ function(quoltera_precompile_headers)
         if("Qt6::Widgets" IN_LIST seen AND NOT source_dir MATCHES "${qt_free}")
             list(APPEND headers ${quoltera_pch_qt})
         endif()
-        if("GTest::gtest" IN_LIST seen)
+        # gtest.h alone is not worth its precompiled header (it costs more than the sources that
+        # use it save); beside Qt's it is.
+        if(headers AND "GTest::gtest" IN_LIST seen)
             list(APPEND headers ${quoltera_pch_gtest})
         endif()
         if(NOT headers)
@@ -120,10 +124,13 @@ function(quoltera_precompile_headers)
         endif()
         # What a precompiled header depends on besides the headers: whether the code is position
         # independent (Qt asks for it of whatever links it, and GCC writes it into the header),
-        # the options, and the macros the headers use. GCC compares only the macros that a header
-        # uses, and -Winvalid-pch (which CMake adds; an error with QUOLTERA_WERROR) says when it meets one that
-        # differs, so for GCC the targets' own definitions (a fixture's folder) do not part them;
-        # other compilers compare every definition.
+        # the options, and the macros. GCC compares only the macros that were defined where the
+        # header was built or that the headers use, and -Winvalid-pch (which CMake adds; an error
+        # with QUOLTERA_WERROR) says when it meets one that differs; so for GCC a target of its
+        # own, which sees only Qt Widgets and GoogleTest, builds the header, and the macros of
+        # the others (QtTest's folders of each test, a fixture's folder) do not part them. Other
+        # compilers compare every definition: there the first target with none of its own builds
+        # it for those whose definitions are the same.
         get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
         set(kind LIBRARY)
         if(type STREQUAL "EXECUTABLE")
@@ -136,13 +143,11 @@ function(quoltera_precompile_headers)
         get_target_property(own_definitions ${target} COMPILE_DEFINITIONS)
         set(definitions "")
         if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-            set(definitions ${own_definitions})
+            # QtTest defines the folders of each target that sees it.
+            get_target_property(binary_dir ${target} BINARY_DIR)
+            set(definitions ${own_definitions} ${source_dir} ${binary_dir})
             list(SORT seen)
             list(APPEND definitions ${seen} ${flags})
-        elseif("Qt6::Test" IN_LIST seen)
-            # QtTest defines the target's folders for every source that sees it.
-            get_target_property(binary_dir ${target} BINARY_DIR)
-            set(definitions ${source_dir} ${binary_dir})
         endif()
         string(SHA1 key "${headers}|${kind}|${pic}|${options}|${definitions}")
         if(NOT key IN_LIST groups)
@@ -150,11 +155,11 @@ function(quoltera_precompile_headers)
             set(members_${key} "")
             set(count_${key} 0)
             set(headers_${key} ${headers})
+            set(kind_${key} ${kind})
+            set(options_${key} ${options})
         endif()
         list(APPEND members_${key} ${target})
-        # The first target with no definitions of its own builds the header, so that none of its
-        # macros can differ from another's; a target is walked after those it links, so the one
-        # that builds it never needs the others.
+        # A target is walked after those it links, so the first never needs the others.
         if(NOT DEFINED owner_${key} AND NOT own_definitions)
             set(owner_${key} ${target})
         endif()
@@ -163,23 +168,46 @@ function(quoltera_precompile_headers)
     endforeach()
 
     set(precompiled "")
+    set(number 0)
     foreach(key ${groups})
         if(count_${key} LESS QUOLTERA_PCH_MIN_SOURCES)
             continue()
         endif()
-        if(NOT DEFINED owner_${key})
-            list(GET members_${key} 0 owner_${key})
-        endif()
-        set(first ${owner_${key}})
         set(members ${members_${key}})
-        list(REMOVE_ITEM members ${first})
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            math(EXPR number "${number} + 1")
+            set(first quoltera_pch_${number})
+            set(source ${CMAKE_BINARY_DIR}/pch/${first}.cpp)
+            if(kind_${key} STREQUAL "EXECUTABLE")
+                file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+                add_executable(${first} EXCLUDE_FROM_ALL ${source})
+            else()
+                file(CONFIGURE OUTPUT ${source}
+                     CONTENT "namespace { [[maybe_unused]] int unused; }\n")
+                add_library(${first} STATIC EXCLUDE_FROM_ALL ${source})
+            endif()
+            target_link_libraries(${first} PRIVATE Qt6::Widgets)
+            if(quoltera_pch_gtest IN_LIST headers_${key})
+                target_link_libraries(${first} PRIVATE GTest::gtest)
+            endif()
+            if(options_${key})
+                target_compile_options(${first} PRIVATE ${options_${key}})
+            endif()
+        else()
+            if(NOT DEFINED owner_${key})
+                list(GET members 0 owner_${key})
+            endif()
+            set(first ${owner_${key}})
+            list(REMOVE_ITEM members ${first})
+        endif()
         target_precompile_headers(${first} PRIVATE ${headers_${key}})
         foreach(target ${members})
             target_precompile_headers(${target} REUSE_FROM ${first})
         endforeach()
         list(APPEND precompiled ${members_${key}})
         string(REPLACE ";" " " shown "${members_${key}}")
-        message(VERBOSE "precompiled headers (${count_${key}} sources): ${shown}")
+        message(VERBOSE
+                "precompiled headers (${count_${key}} sources, built by ${first}): ${shown}")
     endforeach()
     if(QUOLTERA_HEADER_CHECK)
         quoltera_header_check("${precompiled}")
