@@ -6,12 +6,14 @@
 # A target is given only headers its own usage requirements already put on its include path (a
 # target that links Qt privately passes no Qt to those that link it), and the targets of ui/,
 # components/ and animation/ get no Qt header at all, so their files still cannot use Qt by
-# accident. Targets whose compilations agree on everything a precompiled header depends on (the
-# headers, position-independent code, options, the macros the headers see) share one header,
-# built by the first of them with no definitions of its own (REUSE_FROM); GCC ignores a
-# precompiled header built with other settings, which would cost time and prove nothing. A set of
-# targets with fewer sources than QUOLTERA_PCH_MIN_SOURCES gets none, as the header would cost
-# more than it saves.
+# accident; gtest.h is precompiled only beside Qt's headers, as alone it costs more than it saves.
+# Targets whose compilations agree on everything a precompiled header depends on (the headers,
+# position-independent code, options, the macros the headers see) share one header (REUSE_FROM):
+# with GCC a small target of its own builds it, with other compilers the first of them with no
+# definitions of its own. A compiler ignores a precompiled header built with other settings,
+# which would cost time and prove nothing; CMake asks GCC to say so (-Winvalid-pch), an error
+# with QUOLTERA_WERROR. A set of targets with fewer sources than QUOLTERA_PCH_MIN_SOURCES gets
+# none, as the header would cost more than it saves.
 #
 # A precompiled header is included before everything else, so a header whose own source includes
 # it first no longer shows, by compiling, that it includes all it needs: QUOLTERA_HEADER_CHECK
