@@ -4,11 +4,11 @@
 // and released over it. To screen readers it is the label Qt's own would be, and while a click
 // does something it offers a press, which does what a click does, for those who use no mouse.
 //
-// A label whose caption keeps coming back to the same few texts (a figure stepping through its
-// frames) keeps each text as shown, its size and its laid-out lines, so that showing a text again
-// neither measures nor shapes it: it is drawn from the lines laid out the first time, exactly as
-// QLabel draws it. Its size is fixed to its bounds, which only its control sets, so that a new
-// caption does not send its form a layout request.
+// A label whose caption keeps coming back to the same few texts, many times a second, keeps each
+// text as shown, its size and its laid-out lines, so that showing a text again neither measures
+// nor shapes it: it is drawn from the lines laid out the first time, exactly as QLabel draws it.
+// Its size is fixed to its bounds, which only its control sets, so that a new caption does not send
+// its form a layout request.
 
 #include <QFont>
 #include <QLabel>
