@@ -168,29 +168,27 @@ void TThreadedTimer::Execute() {
     // with others; a timer that is here for its precision asks for the least.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        lock.unlock();
+    for (;;) {
         // Until the deadline the GUI thread set, or until it wants the worker to look at once.
         std::uint64_t expirations = 0;
         const ssize_t got = read(wakeUp_, &expirations, sizeof expirations);
-        lock.lock();
-        if (got < 0 && errno != EINTR) {
-            break; // the kernel timer is gone: no more ticks rather than a busy loop
+        std::unique_lock lock(mutex_);
+        if (stopping_ || (got < 0 && errno != EINTR)) {
+            return; // a kernel timer gone would give no more ticks rather than a busy loop
         }
         // An expiry that a later change made stale: whoever made it set the timer again.
-        if (stopping_ || handedOff_ || !Counting() || TClock::now() < deadline_) {
+        if (handedOff_ || !Counting() || TClock::now() < deadline_) {
             continue;
         }
         const std::uint64_t generation = generation_;
         handedOff_ = true;
         lock.unlock();
-        // The worker goes back to its kernel timer, which stays clear until the handler has
-        // returned: it blocks until then, and is not woken for it.
-        const bool queued = handOff_.Post([this, generation] { Tick(generation); },
-                                          [this, generation] { Ticked(generation); });
-        lock.lock();
-        if (!queued) {
+        // Straight back to the kernel timer, which stays clear until the handler has returned:
+        // the worker blocks until then, is not woken for it, and takes no lock that the GUI
+        // thread, running the tick, would then find taken.
+        if (!handOff_.Post([this, generation] { Tick(generation); },
+                           [this, generation] { Ticked(generation); })) {
+            lock.lock();
             handedOff_ = false; // cancelled: the timer is being destroyed
         }
     }

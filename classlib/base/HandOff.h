@@ -37,9 +37,10 @@ public:
     void Cancel();
 
 private:
-    // Queues Work (and Done, for a Post); false when cancelled.
-    bool Queue(std::function<void()> Work, std::function<void()> Done);
-
     struct TState;
+    // Queues Work (and Done, for a Post). The state the queued call shares, for a Run to wait
+    // on even if the THandOff goes meanwhile; null when cancelled.
+    std::shared_ptr<TState> Queue(std::function<void()> Work, std::function<void()> Done);
+
     std::shared_ptr<TState> state_;
 };

@@ -508,8 +508,9 @@ TEST_F(ThreadedTimerTest, Worker_WaitsOncePerTick_UnderTheNormalPolicy) {
     std::optional<long> policyDuringTick;
     onTick = [&] { policyDuringTick = ThreadStat("ThreadedTimer", 41); };
     timer->SetInterval(10);
-    const std::optional<long> before = ThreadWaits("ThreadedTimer");
-    ASSERT_TRUE(before);
+    std::optional<long> before;
+    // Once the worker has named itself, which it does as it starts.
+    ASSERT_TRUE(WaitUntil([&] { return (before = ThreadWaits("ThreadedTimer")).has_value(); }));
     timer->SetEnabled(true);
     ASSERT_TRUE(WaitForTicks(40));
     timer->SetEnabled(false);

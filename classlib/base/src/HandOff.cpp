@@ -60,10 +60,11 @@ THandOff::~THandOff() {
 }
 
 // Runs on the worker thread.
-bool THandOff::Queue(std::function<void()> Work, std::function<void()> Done) {
+std::shared_ptr<THandOff::TState> THandOff::Queue(std::function<void()> Work,
+                                                  std::function<void()> Done) {
     QCoreApplication* const app = QCoreApplication::instance();
     if (!app) {
-        return false; // nobody would ever run it
+        return nullptr; // nobody would ever run it
     }
     if (QThread::currentThread() == app->thread()) {
         throw std::logic_error("THandOff called on the GUI thread, which would wait for itself");
@@ -73,7 +74,7 @@ bool THandOff::Queue(std::function<void()> Work, std::function<void()> Done) {
     {
         std::lock_guard lock(state->mutex);
         if (state->cancelled) {
-            return false;
+            return nullptr;
         }
         serial = ++state->serial;
         state->phase = TState::TPhase::Queued;
@@ -114,15 +115,15 @@ bool THandOff::Queue(std::function<void()> Work, std::function<void()> Done) {
         state->changed.notify_all();
     };
     QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-    return true;
+    return state;
 }
 
 // Runs on the worker thread.
 THandOff::TResult THandOff::Run(std::function<void()> Work) {
-    if (!Queue(std::move(Work), {})) {
+    const std::shared_ptr<TState> state = Queue(std::move(Work), {});
+    if (!state) {
         return TResult::Cancelled;
     }
-    const std::shared_ptr<TState> state = state_;
     std::unique_lock lock(state->mutex);
     state->changed.wait(lock, [&] {
         return state->phase == TState::TPhase::Ran || state->phase == TState::TPhase::Cancelled;
@@ -136,7 +137,7 @@ THandOff::TResult THandOff::Run(std::function<void()> Work) {
 bool THandOff::Post(std::function<void()> Work, std::function<void()> Done) {
     // An empty Done would make the call wait for a Run that nobody makes.
     return Queue(
-        std::move(Work), Done ? std::move(Done) : [] {});
+               std::move(Work), Done ? std::move(Done) : [] {}) != nullptr;
 }
 
 // Runs on the GUI thread.
