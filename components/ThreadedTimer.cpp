@@ -158,6 +158,12 @@ void TThreadedTimer::Rearm() {
             when.it_value.tv_nsec = 1; // zero would mean none
         }
     }
+    // A handler turns the timer off and on again while its tick is out: the kernel timer stays
+    // clear throughout, and is not told so twice.
+    if (when.it_value.tv_sec == armed_.tv_sec && when.it_value.tv_nsec == armed_.tv_nsec) {
+        return;
+    }
+    armed_ = when.it_value;
     timerfd_settime(wakeUp_, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
@@ -173,6 +179,9 @@ void TThreadedTimer::Execute() {
         std::uint64_t expirations = 0;
         const ssize_t got = read(wakeUp_, &expirations, sizeof expirations);
         std::unique_lock lock(mutex_);
+        if (got > 0) {
+            armed_ = {}; // it ran out, and stays clear until set again
+        }
         if (stopping_ || (got < 0 && errno != EINTR)) {
             return; // a kernel timer gone would give no more ticks rather than a busy loop
         }

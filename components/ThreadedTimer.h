@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +57,7 @@ private:
 
     mutable std::mutex mutex_;
     int wakeUp_ = -1;        // the worker's kernel timer (timerfd)
+    timespec armed_{};       // what it is set to; zero: clear
     bool handedOff_ = false; // a tick is on its way to the GUI thread or in its handler
     bool enabled_ = false;
     std::uint32_t interval_ = 1000;
