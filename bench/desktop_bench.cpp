@@ -14,13 +14,14 @@
 // the window manager, timing each request until the window's first repaint at the new size (the
 // X server's damage report on the window).
 //
-// Then what a tick costs the whole process at 20 ms, ours beside the bare window's dancing twin
-// (PROGRAM --dance: a stock label and spin box, and a plain QTimer restarted in its handler), in
-// interleaved rounds. Each run gets a delay of 20 ms typed into its field as a person would
-// (End, BackSpace: "200" becomes "20"), settles, and is then watched for S seconds: the context
-// switches (voluntary and not) and the CPU time of all its threads, from /proc, and its ticks,
-// counted as the repaints of the figure's area that the X server reports. The medians go to the
-// table and the JSON file.
+// Then what a tick costs the whole process at 20 and at 200 ms, ours beside the bare window's
+// dancing twin (PROGRAM --dance: a stock label and spin box, and a plain QTimer restarted in its
+// handler), in interleaved rounds. Each run is timed from its start to its first frame; for 20 ms
+// it gets the delay typed into its field as a person would (End, BackSpace: "200" becomes "20");
+// it settles, and is then watched for S seconds: the context switches (voluntary and not) and the
+// CPU time of all its threads, from /proc, and its ticks, counted as the repaints of the figure's
+// area that the X server reports; its peak resident memory is taken at its close. The medians go
+// to the table and the JSON file.
 
 #include "Figures.h"
 
@@ -429,7 +430,8 @@ std::vector<double> ResizeRepaints(const TDisplay& X, Window Target, int Count) 
 
 // ---- what a tick costs the whole process ----------------------------------------------------
 
-constexpr milliseconds TickDelay{20};
+// The delays the tick's cost is taken at: the least the field takes, and the one it starts at.
+constexpr int TickDelays[] = {20, 200};
 // The figure's area: every repaint above it is the figure's, and the field's blinking cursor
 // lies below it, in ours as in the bare window's twin.
 constexpr int FigureBottom = 200;
@@ -549,18 +551,25 @@ struct TThreadCost {
 struct TTickCost {
     double switchesPerTick = 0;
     double cpuPercent = 0;
+    double firstFrameMs = 0;                    // from the start of the process
+    double rssMiB = 0;                          // peak, at its end
     std::map<std::string, TThreadCost> threads; // by name; threads of one name summed
 };
 
-// Starts the program, types a delay of 20 ms into its field, and watches it for Span.
+// Starts the program, takes the time to its first frame, gives it a delay of Delay ms (typed
+// into its field for 20 ms, as a person would; it starts at 200), and watches it for Span.
 TTickCost TickCost(const TDisplay& X, const std::string& Program,
-                   const std::vector<std::string>& Arguments, std::chrono::seconds Span,
+                   const std::vector<std::string>& Arguments, std::chrono::seconds Span, int Delay,
                    const std::string& What) {
     TRun run(Program, Arguments);
     const Window window = AwaitWindow(X, run);
-    std::this_thread::sleep_for(milliseconds(500)); // framed and painted
+    TTickCost cost;
+    cost.firstFrameMs = FirstFrameMs(X, run, window);
+    std::this_thread::sleep_until(run.Started() + milliseconds(500)); // framed and painted
     X.Activate(window);
-    X.TypeKeys({XK_End, XK_BackSpace});
+    if (Delay == 20) {
+        X.TypeKeys({XK_End, XK_BackSpace});
+    }
     TFigureRepaints repaints(X, window);
     repaints.Watch(TClock::now() + milliseconds(1000), false); // the new delay settles
 
@@ -571,13 +580,12 @@ TTickCost TickCost(const TDisplay& X, const std::string& Program,
     const double seconds = std::chrono::duration<double>(TClock::now() - from).count();
 
     const double ticks = static_cast<double>(repaints.Repaints());
-    const double expected = seconds * 1000 / static_cast<double>(TickDelay.count());
-    if (ticks < 0.8 * expected || ticks > 1.05 * expected) {
+    const double expected = seconds * 1000 / Delay;
+    if (ticks < 0.8 * expected || ticks > 1.05 * expected + 1) {
         throw std::runtime_error(
             What + " repainted its figure " + std::to_string(repaints.Repaints()) + " times in " +
-            std::to_string(seconds) + " s: the typed delay of 20 ms did not take");
+            std::to_string(seconds) + " s: its delay is not " + std::to_string(Delay) + " ms");
     }
-    TTickCost cost;
     double cpuNs = 0;
     long switches = 0;
     for (const auto& [tid, late] : after) {
@@ -594,17 +602,19 @@ TTickCost TickCost(const TDisplay& X, const std::string& Program,
     }
     cost.switchesPerTick = static_cast<double>(switches) / ticks;
     cost.cpuPercent = 100 * cpuNs / 1e9 / seconds;
-    CloseAndWait(X, run, window, What);
+    cost.rssMiB = CloseAndWait(X, run, window, What).rssMiB;
     return cost;
 }
 
-// The medians over the rounds, of the whole process and of each thread by its name, printed and
-// kept as figures "window_20ms.{ours,stock}....".
-void ReportTickCosts(const std::vector<TTickCost>& Ours, const std::vector<TTickCost>& Stock,
-                     bench::TFigures& Figures) {
+// The medians over the rounds at Delay ms, of the whole process and of each thread by its name,
+// printed and kept as figures "window_<Delay>ms.{ours,stock}....".
+void ReportTickCosts(int Delay, const std::vector<TTickCost>& Ours,
+                     const std::vector<TTickCost>& Stock, bench::TFigures& Figures) {
     struct TMedians {
         double switchesPerTick;
         double cpuPercent;
+        double firstFrameMs;
+        double rssMiB;
         std::map<std::string, TThreadCost> threads;
     };
     const auto medians = [](const std::vector<TTickCost>& Runs) {
@@ -617,6 +627,8 @@ void ReportTickCosts(const std::vector<TTickCost>& Ours, const std::vector<TTick
         };
         TMedians result{median([](const TTickCost& c) { return c.switchesPerTick; }),
                         median([](const TTickCost& c) { return c.cpuPercent; }),
+                        median([](const TTickCost& c) { return c.firstFrameMs; }),
+                        median([](const TTickCost& c) { return c.rssMiB; }),
                         {}};
         for (const TTickCost& run : Runs) {
             for (const auto& [name, cost] : run.threads) {
@@ -638,16 +650,22 @@ void ReportTickCosts(const std::vector<TTickCost>& Ours, const std::vector<TTick
     };
     const TMedians ours = medians(Ours);
     const TMedians stock = medians(Stock);
-    std::printf("%-44s %12s %12s\n", "at 20 ms, the median of the rounds", "ours", "stock window");
-    std::printf("%-44s %12.2f %12.2f\n", "context switches per tick, all threads",
-                ours.switchesPerTick, stock.switchesPerTick);
-    std::printf("%-44s %12.2f %12.2f\n", "CPU, % of one core, all threads", ours.cpuPercent,
-                stock.cpuPercent);
+    std::printf("at %d ms, the median of %zu rounds%*s %12s %12s %8s\n", Delay, Ours.size(),
+                Delay == 20 ? 14 : 13, "", "ours", "stock window", "ratio");
+    const auto row = [](const char* What, double Ours, double Stock) {
+        std::printf("%-44s %12.2f %12.2f %8.2f\n", What, Ours, Stock, Ours / Stock);
+    };
+    row("CPU, % of one core, all threads", ours.cpuPercent, stock.cpuPercent);
+    row("context switches per tick, all threads", ours.switchesPerTick, stock.switchesPerTick);
+    row("peak RSS, MiB", ours.rssMiB, stock.rssMiB);
+    row("start to first frame, ms", ours.firstFrameMs, stock.firstFrameMs);
     std::printf("each thread: switches per tick, waiting + preempted, and CPU %% of one core\n");
     for (const auto& [who, result] : {std::pair("ours", &ours), std::pair("stock", &stock)}) {
-        const std::string prefix = std::string("window_20ms.") + who;
+        const std::string prefix = "window_" + std::to_string(Delay) + "ms." + who;
         Figures.Set(prefix + ".switches_per_tick", result->switchesPerTick);
         Figures.Set(prefix + ".cpu_percent", result->cpuPercent);
+        Figures.Set(prefix + ".rss_mib", result->rssMiB);
+        Figures.Set(prefix + ".first_frame_ms", result->firstFrameMs);
         for (const auto& [name, thread] : result->threads) {
             std::printf("  %-6s %-28s %6.2f + %5.2f %7.2f %%\n", who, name.c_str(),
                         thread.voluntaryPerTick, thread.nonvoluntaryPerTick, thread.cpuPercent);
@@ -713,23 +731,30 @@ int Measure(const TOptions& Options) {
         CloseAndWait(x, run, window, "ours");
     }
 
-    std::vector<TTickCost> tickOurs;
-    std::vector<TTickCost> tickStock;
+    // Each round takes both delays, each of the two programs in turn, the one to go first
+    // changing from round to round.
+    std::map<int, std::vector<TTickCost>> tickOurs;
+    std::map<int, std::vector<TTickCost>> tickStock;
     for (int round = 0; round < Options.tickRounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool ours = (round + turn) % 2 == 0;
-            const std::chrono::seconds span(Options.tickSeconds);
-            const TTickCost cost =
-                ours ? TickCost(x, Options.ours, {}, span, "ours")
-                     : TickCost(x, Options.bare, {"--dance"}, span, "the stock window");
-            (ours ? tickOurs : tickStock).push_back(cost);
+        for (const int delay : TickDelays) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool ours = (round + turn) % 2 == 0;
+                const std::chrono::seconds span(Options.tickSeconds);
+                const TTickCost cost =
+                    ours ? TickCost(x, Options.ours, {}, span, delay, "ours")
+                         : TickCost(x, Options.bare, {"--dance"}, span, delay, "the stock window");
+                (ours ? tickOurs : tickStock)[delay].push_back(cost);
+            }
+            std::fprintf(stderr,
+                         "desktop_bench: tick round %d of %d at %d ms: CPU %%, switches per tick, "
+                         "first frame ms: ours %.2f, %.2f, %.0f; the stock window %.2f, %.2f, "
+                         "%.0f (load average %s)\n",
+                         round + 1, Options.tickRounds, delay, tickOurs[delay].back().cpuPercent,
+                         tickOurs[delay].back().switchesPerTick,
+                         tickOurs[delay].back().firstFrameMs, tickStock[delay].back().cpuPercent,
+                         tickStock[delay].back().switchesPerTick,
+                         tickStock[delay].back().firstFrameMs, LoadAverage().c_str());
         }
-        std::fprintf(stderr,
-                     "desktop_bench: tick round %d of %d: switches per tick and CPU %%, ours %.2f "
-                     "and %.2f, the stock window %.2f and %.2f (load average %s)\n",
-                     round + 1, Options.tickRounds, tickOurs.back().switchesPerTick,
-                     tickOurs.back().cpuPercent, tickStock.back().switchesPerTick,
-                     tickStock.back().cpuPercent, LoadAverage().c_str());
     }
 
     bench::TFigures figures;
@@ -757,8 +782,8 @@ int Measure(const TOptions& Options) {
                     bench::Quantile(resizes, 0.95),
                     *std::max_element(resizes.begin(), resizes.end()), resizes.size());
     }
-    if (!tickOurs.empty()) {
-        ReportTickCosts(tickOurs, tickStock, figures);
+    for (const auto& [delay, ours] : tickOurs) {
+        ReportTickCosts(delay, ours, tickStock[delay], figures);
     }
     if (!Options.json.empty()) {
         figures.Write(Options.json);

@@ -20,6 +20,7 @@ from pathlib import Path
 DELAYS = ("20", "200")
 SOURCES = ("ours", "qtimer", "floor")
 TICK_FIGURES = ("median_us", "p95_us", "p99_us", "max_us", "early")
+WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms")
 
 KEYS = (
     [f"tick.{d}.{s}.{f}" for d in DELAYS for s in SOURCES for f in TICK_FIGURES]
@@ -35,7 +36,8 @@ KEYS = (
         "rescale_us.median",
         "resize_repaint_ms.median",
     ]
-    + [f"window_20ms.{w}.{f}" for w in ("ours", "stock") for f in ("switches_per_tick", "cpu_percent")]
+    + [f"window_{d}ms.{w}.{f}" for d in DELAYS for w in ("ours", "stock")
+       for f in WINDOW_FIGURES]
 )
 
 
@@ -47,17 +49,17 @@ THREAD_FIGURES = ("waiting_per_tick", "preempted_per_tick", "cpu_percent")
 
 def is_beside(key):
     parts = key.split(".")
-    return key in BESIDE or (len(parts) == 5 and parts[0] == "window_20ms"
+    return key in BESIDE or (len(parts) == 5 and parts[0] in ("window_20ms", "window_200ms")
                              and parts[1] in ("ours", "stock") and parts[2] == "thread"
                              and parts[4] in THREAD_FIGURES)
 
 
-def threads(beside, who):
+def threads(beside, who, delay="20"):
     """{thread name: {figure: value}} of ours or the stock window."""
     found = {}
     for key, value in beside.items():
         parts = key.split(".")
-        if key.startswith(f"window_20ms.{who}.thread."):
+        if key.startswith(f"window_{delay}ms.{who}.thread."):
             found.setdefault(parts[3].replace("_", " "), {})[parts[4]] = value
     return found
 
@@ -91,9 +93,6 @@ def goals(f, beside):
     rss, rss_bare = f["rss_mib.ours"], f["rss_mib.bare_qt"]
     rows.append(("peak RSS", f"{rss:.1f} MiB", f"<= {1.1 * rss_bare:.1f} MiB (bare x 1.1)",
                  rss <= 1.1 * rss_bare))
-    first = f["first_frame_ms.ours"]
-    rows.append(("start to first frame", f"{first:.0f} ms", "<= 280 ms (delay 200 + 80)",
-                 first <= 280))
     close, close_bare = f["close_to_exit_ms.ours"], f["close_to_exit_ms.bare_qt"]
     bound = min(25, 1.2 * close_bare)
     rows.append(("close to exit", f"{close:.1f} ms",
@@ -104,13 +103,30 @@ def goals(f, beside):
     rows.append(("rescale handler, median", f"{rescale:.0f} us", "<= 200 us", rescale <= 200))
     repaint = f["resize_repaint_ms.median"]
     rows.append(("resize to repaint, median", f"{repaint:.1f} ms", "<= 6 ms", repaint <= 6))
-    switches, stock = f["window_20ms.ours.switches_per_tick"], f["window_20ms.stock.switches_per_tick"]
-    rows.append(("the program's context switches per tick at 20 ms", f"{switches:.2f}",
-                 f"<= {stock + 3:.2f} (stock window {stock:.2f} + 3)", switches <= stock + 3))
-    cpu, stock_cpu = f["window_20ms.ours.cpu_percent"], f["window_20ms.stock.cpu_percent"]
-    rows.append(("the program's CPU at 20 ms", f"{cpu:.2f} %",
-                 f"<= {stock_cpu:.2f} % (stock window)", cpu <= stock_cpu))
+    # The whole program beside the stock window, as a person would pick between them.
+    for d, cpu_ratio in (("20", 0.8), ("200", 1.0)):
+        w = lambda who, x: f[f"window_{d}ms.{who}.{x}"]
+        cpu, stock_cpu = w("ours", "cpu_percent"), w("stock", "cpu_percent")
+        rows.append((f"the program's CPU at {d} ms", f"{cpu:.2f} %",
+                     f"<= {cpu_ratio * stock_cpu:.2f} % (stock window {stock_cpu:.2f} x {cpu_ratio:g})",
+                     cpu <= cpu_ratio * stock_cpu))
+        switches, stock = w("ours", "switches_per_tick"), w("stock", "switches_per_tick")
+        rows.append((f"the program's context switches per tick at {d} ms", f"{switches:.2f}",
+                     f"<= {stock + 2:.2f} (stock window {stock:.2f} + 2)", switches <= stock + 2))
+        rss, stock_rss = w("ours", "rss_mib"), w("stock", "rss_mib")
+        rows.append((f"the program's peak RSS at {d} ms", f"{rss:.1f} MiB",
+                     f"<= {1.05 * stock_rss:.1f} MiB (stock window {stock_rss:.1f} x 1.05)",
+                     rss <= 1.05 * stock_rss))
+        first, stock_first = w("ours", "first_frame_ms"), w("stock", "first_frame_ms")
+        rows.append((f"start to first frame, rounds at {d} ms", f"{first:.0f} ms",
+                     f"<= {stock_first:.0f} ms (stock window)", first <= stock_first))
     return rows
+
+
+WINDOW_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
+                ("switches_per_tick", "context switches per tick, all threads"),
+                ("rss_mib", "peak RSS, MiB"),
+                ("first_frame_ms", "start to first frame, ms"))
 
 
 def print_table(f, beside):
@@ -132,12 +148,12 @@ def print_table(f, beside):
     if "cpu_percent.20.handoff" in beside:
         print(f"floor + hand-off + handler at 20 ms: {beside['cpu_percent.20.handoff']:.2f}")
     print()
-    print("The whole program at 20 ms beside a stock Qt window, median of the rounds")
-    print(f"{'':<34} {'ours':>8} {'stock':>8}")
-    print(f"{'context switches per tick':<34} {f['window_20ms.ours.switches_per_tick']:8.2f} "
-          f"{f['window_20ms.stock.switches_per_tick']:8.2f}")
-    print(f"{'CPU, % of one core':<34} {f['window_20ms.ours.cpu_percent']:8.2f} "
-          f"{f['window_20ms.stock.cpu_percent']:8.2f}")
+    print("The whole program beside a stock Qt window, median of the rounds")
+    print(f"{'':<40} {'ours':>8} {'stock':>8} {'ratio':>6}")
+    for d in DELAYS:
+        for x, what in WINDOW_NAMES:
+            ours, stock = f[f"window_{d}ms.ours.{x}"], f[f"window_{d}ms.stock.{x}"]
+            print(f"{what + ', at ' + d + ' ms':<40} {ours:8.2f} {stock:8.2f} {ours / stock:6.2f}")
     print()
     print(f"{'goal':<48} {'figure':>10}  {'bound':<60} result")
     for what, figure, bound, met in goals(f, beside):
@@ -177,12 +193,12 @@ def markdown(f, beside):
         lines.append(f"| {label} | {f[f'cpu_percent.{c}.ours']:.2f} | "
                      f"{f[f'cpu_percent.{c}.qtimer']:.2f} | "
                      f"{'' if handoff is None else f'{handoff:.2f}'} |")
-    lines += ["", "| at 20 ms, median of the rounds | the program | stock Qt window |",
-              "|---|--:|--:|",
-              f"| context switches per tick, all threads | {f['window_20ms.ours.switches_per_tick']:.2f} "
-              f"| {f['window_20ms.stock.switches_per_tick']:.2f} |",
-              f"| CPU, % of one core, all threads | {f['window_20ms.ours.cpu_percent']:.2f} "
-              f"| {f['window_20ms.stock.cpu_percent']:.2f} |"]
+    lines += ["", "| median of the rounds | the program | stock Qt window | ratio |",
+              "|---|--:|--:|--:|"]
+    for d in DELAYS:
+        for x, what in WINDOW_NAMES:
+            ours, stock = f[f"window_{d}ms.ours.{x}"], f[f"window_{d}ms.stock.{x}"]
+            lines.append(f"| {what}, at {d} ms | {ours:.2f} | {stock:.2f} | {ours / stock:.2f} |")
     lines += ["", "| each thread, at 20 ms | the program: switches per tick, waiting + preempted | CPU % "
               "| stock Qt window: switches per tick | CPU % |", "|---|--:|--:|--:|--:|"]
     ours, stock = threads(beside, "ours"), threads(beside, "stock")

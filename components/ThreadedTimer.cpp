@@ -2,12 +2,18 @@
 
 #include "ClassRegistry.h"
 #include "ComponentClasses.h"
+#include "Exception.h"
 #include "PropertySetters.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <limits>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,17 +29,38 @@ TClock::time_point DeadlineAfter(TClock::time_point From, std::uint32_t Interval
     return From + wait;
 }
 
-// Runs on the worker thread, for itself. Between SCHED_OTHER and SCHED_BATCH the nice value stays
-// and no privilege is needed.
-void SetPolicy(int Policy) {
-    const sched_param unused{};
-    pthread_setschedparam(pthread_self(), Policy, &unused);
+// The worker's kernel timer, on the clock steady_clock reads.
+int MakeWakeUp() {
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (timer < 0) {
+        throw Exception(std::string("TThreadedTimer cannot make its kernel timer: ") +
+                        std::strerror(errno));
+    }
+    return timer;
+}
+
+timespec AsTimespec(TClock::time_point At) {
+    using std::chrono::duration_cast;
+    using std::chrono::nanoseconds;
+    using std::chrono::seconds;
+    const nanoseconds since = At.time_since_epoch();
+    // A deadline past what the kernel keeps is as good as never.
+    constexpr std::int64_t longest = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t whole =
+        std::min<std::int64_t>(duration_cast<seconds>(since).count(), longest);
+    timespec result{};
+    result.tv_sec = static_cast<time_t>(whole);
+    result.tv_nsec = static_cast<long>((since - seconds(whole)).count() % 1000000000);
+    if (result.tv_nsec < 0) {
+        result.tv_nsec = 0;
+    }
+    return result;
 }
 
 } // namespace
 
 TThreadedTimer::TThreadedTimer(TOwner AOwner)
-    : TComponent(AOwner), worker_([this] { Execute(); }) {}
+    : TComponent(AOwner), wakeUp_(MakeWakeUp()), worker_([this] { Execute(); }) {}
 
 // Runs on the GUI thread, possibly from inside this timer's own OnTimer handler.
 TThreadedTimer::~TThreadedTimer() {
@@ -42,11 +69,12 @@ TThreadedTimer::~TThreadedTimer() {
         stopping_ = true;
         enabled_ = false;
         ++generation_;
+        Rearm(); // wakes the worker at once
     }
-    changed_.notify_all();
-    // Releases a worker that waits for the GUI thread; this thread is about to join it.
+    // A tick on its way never runs, nor what follows it; this thread is about to join the worker.
     handOff_.Cancel();
     worker_.join();
+    close(wakeUp_);
 }
 
 bool TThreadedTimer::Enabled() const {
@@ -62,8 +90,8 @@ void TThreadedTimer::SetEnabled(bool AEnabled) {
         }
         enabled_ = AEnabled;
         Restart();
+        Rearm();
     }
-    changed_.notify_all();
 }
 
 std::uint32_t TThreadedTimer::Interval() const {
@@ -82,8 +110,8 @@ void TThreadedTimer::SetInterval(std::uint32_t AInterval) {
             return; // counted from the next time it is turned on
         }
         Restart();
+        Rearm();
     }
-    changed_.notify_all();
 }
 
 bool TThreadedTimer::AllowZero() const {
@@ -102,8 +130,8 @@ void TThreadedTimer::SetAllowZero(bool AAllowZero) {
             return; // it only matters to a running timer at Interval 0
         }
         Restart();
+        Rearm();
     }
-    changed_.notify_all();
 }
 
 // Called with mutex_ held.
@@ -117,45 +145,60 @@ void TThreadedTimer::Restart() {
     deadline_ = DeadlineAfter(TClock::now(), interval_);
 }
 
+// Called with mutex_ held. Sets the worker's kernel timer to what the worker is to do next: to
+// end at once, to wait for the deadline, or, off or while a tick is out (whose end sets it), to
+// sleep with no deadline, which costs nothing.
+void TThreadedTimer::Rearm() {
+    itimerspec when{}; // none
+    if (stopping_) {
+        when.it_value.tv_nsec = 1; // long past: at once
+    } else if (!handedOff_ && Counting()) {
+        when.it_value = AsTimespec(deadline_);
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) {
+            when.it_value.tv_nsec = 1; // zero would mean none
+        }
+    }
+    // A handler turns the timer off and on again while its tick is out: the kernel timer stays
+    // clear throughout, and is not told so twice.
+    if (when.it_value.tv_sec == armed_.tv_sec && when.it_value.tv_nsec == armed_.tv_nsec) {
+        return;
+    }
+    armed_ = when.it_value;
+    timerfd_settime(wakeUp_, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
 // Runs on the worker thread.
 void TThreadedTimer::Execute() {
     pthread_setname_np(pthread_self(), "ThreadedTimer"); // so that top -H and ps -L name it
     // The kernel may defer a wake-up by the thread's timer slack (50 us by default) to batch it
     // with others; a timer that is here for its precision asks for the least.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    // Once released from a hand-off the worker has nothing urgent to do: the handler has set the
-    // next deadline, or the count starts when the worker goes on. Released under SCHED_BATCH it
-    // does not preempt the GUI thread that released it, which on a shared core cost the GUI
-    // thread a context switch every tick; it waits for its deadlines under the normal policy, so
-    // a tick comes as punctually. A thread started under any other policy keeps it throughout.
-    const bool batchWhileHandedOff = sched_getscheduler(0) == SCHED_OTHER;
 
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
+    for (;;) {
+        // Until the deadline the GUI thread set, or until it wants the worker to look at once.
+        std::uint64_t expirations = 0;
+        const ssize_t got = read(wakeUp_, &expirations, sizeof expirations);
+        std::unique_lock lock(mutex_);
+        if (got > 0) {
+            armed_ = {}; // it ran out, and stays clear until set again
+        }
+        if (stopping_ || (got < 0 && errno != EINTR)) {
+            return; // a kernel timer gone would give no more ticks rather than a busy loop
+        }
+        // An expiry that a later change made stale: whoever made it set the timer again.
+        if (handedOff_ || !Counting() || TClock::now() < deadline_) {
+            continue;
+        }
         const std::uint64_t generation = generation_;
-        const auto changed = [&] { return stopping_ || generation_ != generation; };
-        if (!Counting()) {
-            changed_.wait(lock, changed); // no deadline: an idle timer costs nothing
-            continue;
-        }
-        const TClock::time_point deadline = deadline_;
-        if (changed_.wait_until(lock, deadline, changed)) {
-            continue;
-        }
-
+        handedOff_ = true;
         lock.unlock();
-        if (batchWhileHandedOff) {
-            SetPolicy(SCHED_BATCH);
-        }
-        handOff_.Run([this, generation] { Tick(generation); });
-        if (batchWhileHandedOff) {
-            SetPolicy(SCHED_OTHER);
-        }
-        lock.lock();
-        // The next wait starts once the handler has returned, unless the handler (or anyone
-        // meanwhile) restarted the count, which set its own deadline.
-        if (generation_ == generation) {
-            deadline_ = DeadlineAfter(TClock::now(), interval_);
+        // Straight back to the kernel timer, which stays clear until the handler has returned:
+        // the worker blocks until then, is not woken for it, and takes no lock that the GUI
+        // thread, running the tick, would then find taken.
+        if (!handOff_.Post([this, generation] { Tick(generation); },
+                           [this, generation] { Ticked(generation); })) {
+            lock.lock();
+            handedOff_ = false; // cancelled: the timer is being destroyed
         }
     }
 }
@@ -169,9 +212,22 @@ void TThreadedTimer::Tick(std::uint64_t Generation) {
         }
     }
     // A copy, because the handler may free this timer and with it OnTimer. DoEvent raises
-    // nothing while the timer or its owner is being destroyed. After it, this may be gone.
+    // nothing while the timer or its owner is being destroyed. After it, this may be gone; the
+    // hand-off then runs no Ticked.
     const TNotifyEvent handler = OnTimer;
     DoEvent(handler);
+}
+
+// Runs on the GUI thread, after Tick, while this timer still exists.
+void TThreadedTimer::Ticked(std::uint64_t Generation) {
+    std::lock_guard lock(mutex_);
+    handedOff_ = false;
+    // The next wait starts now that the handler has returned, unless the handler (or anyone
+    // meanwhile) restarted the count, which set its own deadline.
+    if (generation_ == Generation) {
+        deadline_ = DeadlineAfter(TClock::now(), interval_);
+    }
+    Rearm();
 }
 
 namespace {

@@ -6,13 +6,17 @@
 // generation number; a tick is raised only if it still belongs to the current generation, the
 // timer is still on and nothing is being destroyed, so a tick already on its way when the timer
 // was turned off, re-timed or destroyed never reaches the handler.
+//
+// The worker sleeps on a kernel timer that the GUI thread sets to each deadline (the next one
+// once the handler has returned) and clears while the timer is off; so a tick wakes the worker
+// once, at its deadline, and the end of the handler wakes nobody.
 
 #include "Component.h"
 #include "HandOff.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -46,11 +50,15 @@ private:
 
     bool Counting() const;
     void Restart();
+    void Rearm();
     void Execute();
     void Tick(std::uint64_t Generation);
+    void Ticked(std::uint64_t Generation);
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    int wakeUp_ = -1;        // the worker's kernel timer (timerfd)
+    timespec armed_{};       // what it is set to; zero: clear
+    bool handedOff_ = false; // a tick is on its way to the GUI thread or in its handler
     bool enabled_ = false;
     std::uint32_t interval_ = 1000;
     bool allowZero_ = false;

@@ -5,9 +5,7 @@
 
 #include "Control.h"
 
-#include <map>
 #include <string>
-#include <utility>
 
 class TLabel : public TControl {
 public:
@@ -22,6 +20,7 @@ public:
 
     // Sizes the label to its text now, keeping its left and top.
     void AdjustBounds();
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // The control this label is the caption of: screen readers name that control by the
     // label's caption. Nothing changes on screen. Null when none is set, or once that control
@@ -62,7 +61,4 @@ private:
     std::string caption_;
     bool autoSize_ = true;
     TControl* focusControl_ = nullptr; // cleared when its owner frees it
-    // Width and height of captions already measured in the current font. Laying a text out
-    // afresh costs about 0.1 ms, every time for a label whose caption cycles through a few texts.
-    std::map<std::string, std::pair<int, int>> measured_;
 };

@@ -11,10 +11,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -146,6 +149,67 @@ TEST(HandOffTest, Destroy_WhileWorkerWaits_NeitherDeadlocksNorRunsTheWork) {
         EXPECT_FALSE(workRan);
     }
 }
+
+// A Post returns without waiting for the GUI thread; its work and then its Done run there, in
+// that order, unless a cancel comes first or from inside the work, which leaves Done out.
+struct PostCase {
+    const char* name;
+    enum { Never, BeforeTheCall, InsideTheWork } cancel;
+    bool workRuns;
+    bool doneRuns;
+
+    friend void PrintTo(const PostCase& Case, std::ostream* Out) { *Out << Case.name; }
+};
+
+class HandOffPost : public testing::TestWithParam<PostCase> {};
+
+TEST_P(HandOffPost, ReturnsAtOnce_WorkThenDoneOnTheGuiThread_UnlessCancelled) {
+    const PostCase& test = GetParam();
+    THandOff handOff;
+    const std::thread::id guiThread = std::this_thread::get_id();
+    std::vector<std::pair<std::string, std::thread::id>> ran;
+    std::optional<TBeforeQueuedCall> cancelFirst;
+    if (test.cancel == PostCase::BeforeTheCall) {
+        cancelFirst.emplace([&] { handOff.Cancel(); });
+    }
+    bool posted = false;
+    // Joined before any event is processed: a Post that waited for its work would never end.
+    std::thread worker([&] {
+        posted = handOff.Post(
+            [&] {
+                ran.emplace_back("work", std::this_thread::get_id());
+                if (test.cancel == PostCase::InsideTheWork) {
+                    handOff.Cancel();
+                }
+            },
+            [&] { ran.emplace_back("done", std::this_thread::get_id()); });
+    });
+    worker.join();
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(ran.empty());
+    WaitUntil([] { return false; }, 50ms); // delivers the queued call
+
+    std::vector<std::pair<std::string, std::thread::id>> expected;
+    if (test.workRuns) {
+        expected.emplace_back("work", guiThread);
+    }
+    if (test.doneRuns) {
+        expected.emplace_back("done", guiThread);
+    }
+    EXPECT_EQ(ran, expected);
+
+    bool postedAfter = true;
+    std::thread again([&] { postedAfter = handOff.Post([] {}, [] {}); });
+    again.join();
+    EXPECT_EQ(postedAfter, test.cancel == PostCase::Never) << "a cancel holds for every later Post";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandOffPost,
+    testing::Values(PostCase{"NoCancel", PostCase::Never, true, true},
+                    PostCase{"CancelledBeforeTheCall", PostCase::BeforeTheCall, false, false},
+                    PostCase{"CancelledInsideTheWork", PostCase::InsideTheWork, true, false}),
+    [](const testing::TestParamInfo<PostCase>& Info) { return Info.param.name; });
 
 TEST(HandOffTest, Run_OnTheGuiThread_ThrowsInsteadOfWaitingForItself) {
     THandOff handOff;

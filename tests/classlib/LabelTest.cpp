@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include "Color.h"
 #include "ControlImpl.h"
 #include "Form.h"
 #include "FormImpl.h"
@@ -94,6 +95,60 @@ TEST_F(LabelOnForm, AutoSizeOff_KeepsTheBoundsItWasGiven) {
     EXPECT_GT(label->Width(), 7);
     EXPECT_EQ(label->Left(), 5);
     EXPECT_EQ(label->Top(), 6);
+}
+
+// The label's picture at a device pixel ratio, its background included.
+QImage Picture(QWidget& Widget, qreal Ratio) {
+    QImage image(Widget.size() * Ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(Ratio);
+    image.fill(Qt::transparent);
+    Widget.render(&image);
+    return image;
+}
+
+// A label that draws a caption it has shown before from what it kept must draw it exactly as
+// a stock QLabel draws that text, whatever came between: other captions, another font, another
+// colour, a screen of another scale.
+TEST_F(LabelOnForm, EveryCaption_LooksAsAStockLabelDrawsIt) {
+    const char* const captions[] = {
+        "X",           " o \r^|\\\r /\\", "<o>\r | \r >\\", " o>\r \\ \r/< ", " o \r<)>\r >>",
+        "Delay (ms):", "two  \r\rgaps",   "a&ok",           "tab\there",      "cr\r\nlf",
+    };
+    struct Look {
+        const char* font;
+        int size;
+        TColor color;
+    };
+    const Look looks[] = {{"Fixedsys", 36, clWindowText},
+                          {"Fixedsys", 72, clWindowText},
+                          {"MS Sans Serif", 8, clWindowText},
+                          {"Fixedsys", 17, clWindowText},
+                          {"Fixedsys", 36, RGBColor(0x80, 0x40, 0x20)}};
+    for (const Look& look : looks) {
+        label->Font().SetName(look.font);
+        label->Font().SetSize(look.size);
+        label->Font().SetColor(look.color);
+        for (const qreal ratio : {1.0, 2.0}) {
+            for (int round = 0; round < 2; ++round) { // the first shows it, the second comes back
+                for (const char* caption : captions) {
+                    SCOPED_TRACE(testing::Message()
+                                 << look.font << " " << look.size << " pt, ratio " << ratio
+                                 << ", caption \"" << caption << '"');
+                    label->SetCaption(caption);
+                    QLabel stock(Widget().text());
+                    stock.setTextFormat(Qt::PlainText);
+                    stock.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                    stock.setMargin(0);
+                    stock.setIndent(0);
+                    stock.setAutoFillBackground(true);
+                    stock.setFont(Widget().font());
+                    stock.setPalette(Widget().palette());
+                    stock.resize(Widget().size());
+                    ASSERT_EQ(Picture(Widget(), ratio), Picture(stock, ratio));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(LabelOnForm, AngleBrackets_AreDrawnAsText) {

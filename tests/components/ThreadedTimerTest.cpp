@@ -472,23 +472,54 @@ std::optional<long> ThreadStat(const std::string& Name, int Field) {
     return found == 1 ? value : std::nullopt;
 }
 
-// Released from a hand-off, the worker must not preempt the GUI thread, yet it must wait for its
-// deadlines under the normal policy or the ticks lose their precision on a busy machine.
-TEST_F(ThreadedTimerTest, Worker_IsBatchOnlyWhileItsTickIsHandedOff) {
-    if (sched_getscheduler(0) != SCHED_OTHER) {
-        GTEST_SKIP() << "started under another scheduling policy, which the worker keeps";
+// How many times this process's thread of that name has waited (its voluntary context
+// switches, from /proc); none when there is no such thread, or more than one.
+std::optional<long> ThreadWaits(const std::string& Name) {
+    std::optional<long> value;
+    int found = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) {
+        return std::nullopt;
     }
+    while (const dirent* entry = readdir(tasks)) {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string name;
+        if (entry->d_name[0] == '.' || !std::getline(comm, name) || name != Name) {
+            continue;
+        }
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                value = std::stol(line.substr(line.find(':') + 1));
+                ++found;
+            }
+        }
+    }
+    closedir(tasks);
+    return found == 1 ? value : std::nullopt;
+}
+
+// The worker sleeps on its kernel timer until the deadline that the end of the handler sets: a
+// tick wakes it once, at its deadline, under the normal policy so that it comes punctually, and
+// the handler's end wakes nobody. A worker that also waited for the handler to return would wait
+// twice per tick.
+TEST_F(ThreadedTimerTest, Worker_WaitsOncePerTick_UnderTheNormalPolicy) {
     std::optional<long> policyDuringTick;
-    onTick = [&] {
-        policyDuringTick = ThreadStat("ThreadedTimer", 41);
-        timer->SetEnabled(false);
-    };
-    timer->SetInterval(20);
+    onTick = [&] { policyDuringTick = ThreadStat("ThreadedTimer", 41); };
+    timer->SetInterval(10);
+    std::optional<long> before;
+    // Once the worker has named itself, which it does as it starts.
+    ASSERT_TRUE(WaitUntil([&] { return (before = ThreadWaits("ThreadedTimer")).has_value(); }));
     timer->SetEnabled(true);
-    ASSERT_TRUE(WaitForTicks(1));
-    EXPECT_EQ(policyDuringTick, SCHED_BATCH);
-    EXPECT_TRUE(WaitUntil([] { return ThreadStat("ThreadedTimer", 41) == SCHED_OTHER; }))
-        << "worker's policy: " << ThreadStat("ThreadedTimer", 41).value_or(-1);
+    ASSERT_TRUE(WaitForTicks(40));
+    timer->SetEnabled(false);
+    const std::optional<long> after = ThreadWaits("ThreadedTimer");
+    ASSERT_TRUE(after);
+    const auto count = static_cast<long>(ticks.size());
+    // Now and then a lock the GUI thread holds that very moment costs one more.
+    EXPECT_LE(*after - *before, count + count / 4) << count << " ticks";
+    EXPECT_EQ(policyDuringTick, sched_getscheduler(0));
 }
 
 // A form with one timer field and one handler, to read layouts into.

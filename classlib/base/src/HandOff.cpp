@@ -24,6 +24,7 @@ struct THandOff::TState {
     std::uint64_t serial = 0;
     TPhase phase = TPhase::Idle;
     std::function<void()> work;
+    std::function<void()> done; // a Post's, run after the work
 };
 
 // Qt's own locking around its event queue is invisible to ThreadSanitizer (Debian's Qt is not
@@ -76,57 +77,70 @@ THandOff::~THandOff() {
 }
 
 // Runs on the worker thread.
-THandOff::TResult THandOff::Run(std::function<void()> Work) {
+std::shared_ptr<THandOff::TState> THandOff::Queue(std::function<void()> Work,
+                                                  std::function<void()> Done) {
     QCoreApplication* const app = QCoreApplication::instance();
     if (!app) {
-        return TResult::Cancelled; // nobody would ever run it
+        return nullptr; // nobody would ever run it
     }
     if (QThread::currentThread() == app->thread()) {
-        throw std::logic_error(
-            "THandOff::Run called on the GUI thread, which would wait for itself");
+        throw std::logic_error("THandOff called on the GUI thread, which would wait for itself");
     }
     const std::shared_ptr<TState> state = state_;
     std::uint64_t serial = 0;
     {
         std::lock_guard lock(state->mutex);
         if (state->cancelled) {
-            return TResult::Cancelled;
+            return nullptr;
         }
         serial = ++state->serial;
         state->phase = TState::TPhase::Queued;
         state->work = std::move(Work);
+        state->done = std::move(Done);
     }
 
-    {
-        [[maybe_unused]] const auto posting = PostFence();
-        // Runs on the GUI thread, possibly long after Run has returned.
-        auto call = [state, serial] {
-            { [[maybe_unused]] const auto posted = PostFence(); }
-            std::function<void()> work;
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->serial != serial || state->phase != TState::TPhase::Queued) {
-                    return;
-                }
-                state->phase = TState::TPhase::Running;
-                work = std::move(state->work);
+    [[maybe_unused]] const auto posting = PostFence();
+    // Runs on the GUI thread, possibly long after Run or Post has returned.
+    auto call = [state, serial] {
+        { [[maybe_unused]] const auto posted = PostFence(); }
+        std::function<void()> work;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->serial != serial || state->phase != TState::TPhase::Queued) {
+                return;
             }
-            // The work may destroy the owner of this hand-off (through Cancel): from here on
-            // only the shared state is touched.
-            work();
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->serial != serial || state->phase != TState::TPhase::Running) {
-                    return; // cancelled meanwhile, which released the waiter
-                }
-                state->phase = TState::TPhase::Ran;
+            state->phase = TState::TPhase::Running;
+            work = std::move(state->work);
+        }
+        // The work may destroy the owner of this hand-off (through Cancel): from here on
+        // only the shared state is touched.
+        work();
+        std::function<void()> done;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->serial != serial || state->phase != TState::TPhase::Running) {
+                return; // cancelled meanwhile, which released the waiter
             }
-            // After unlocking, so that the waiter does not wake only to wait for the lock.
-            state->changed.notify_all();
-        };
-        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-    }
+            done = std::move(state->done);
+            state->phase = done ? TState::TPhase::Idle : TState::TPhase::Ran;
+        }
+        if (done) {
+            done(); // nothing cancels on this thread meanwhile, so its owner is still there
+            return;
+        }
+        // After unlocking, so that the waiter does not wake only to wait for the lock.
+        state->changed.notify_all();
+    };
+    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+    return state;
+}
 
+// Runs on the worker thread.
+THandOff::TResult THandOff::Run(std::function<void()> Work) {
+    const std::shared_ptr<TState> state = Queue(std::move(Work), {});
+    if (!state) {
+        return TResult::Cancelled;
+    }
     if (const HandOffSeam::TBeforeWait hook = beforeWait.load(std::memory_order_relaxed)) {
         hook();
     }
@@ -137,6 +151,13 @@ THandOff::TResult THandOff::Run(std::function<void()> Work) {
     const TResult result = state->phase == TState::TPhase::Ran ? TResult::Ran : TResult::Cancelled;
     state->phase = TState::TPhase::Idle;
     return result;
+}
+
+// Runs on the worker thread.
+bool THandOff::Post(std::function<void()> Work, std::function<void()> Done) {
+    // An empty Done would make the call wait for a Run that nobody makes.
+    return Queue(
+               std::move(Work), Done ? std::move(Done) : [] {}) != nullptr;
 }
 
 // Runs on the GUI thread.
@@ -150,6 +171,7 @@ void THandOff::Cancel() {
             // the thread's owner, which is about to join that thread.
             state_->phase = TState::TPhase::Cancelled;
             dropped = std::move(state_->work);
+            state_->done = nullptr;
         }
     }
     state_->changed.notify_all();

@@ -6,19 +6,11 @@
 #include "LayoutProperties.h"
 #include "PropertySetters.h"
 
-#include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 #include <functional>
 
 namespace {
-
-// A carriage return, or a CR LF pair, ends a line on screen.
-QString DisplayText(const std::string& Caption) {
-    QString text = QString::fromStdString(Caption);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner, std::function<void()> Clicked,
                                             std::function<bool()> Clickable) {
@@ -32,8 +24,6 @@ std::unique_ptr<TControlImpl> MakeLabelImpl(TComponent* Owner, std::function<voi
     label->setAutoFillBackground(true); // opaque, in its form's colour
     return std::make_unique<TControlImpl>(std::move(label));
 }
-
-constexpr std::size_t MeasuredLimit = 64;
 
 TLabelWidget& LabelWidget(const TLabel& Label) {
     return static_cast<TLabelWidget&>(*WidgetOf(Label));
@@ -57,7 +47,7 @@ void TLabel::SetCaption(std::string ACaption) {
         return;
     }
     caption_ = std::move(ACaption);
-    LabelWidget(*this).setText(DisplayText(caption_));
+    LabelWidget(*this).ShowCaption(caption_);
     if (autoSize_) {
         AdjustBounds();
     }
@@ -74,17 +64,12 @@ void TLabel::SetAutoSize(bool AAutoSize) {
 }
 
 void TLabel::AdjustBounds() {
-    auto known = measured_.find(caption_);
-    if (known == measured_.end()) {
-        if (measured_.size() >= MeasuredLimit) {
-            measured_.clear(); // a label whose captions never repeat keeps no history
-        }
-        const QFontMetrics metrics(LabelWidget(*this).font());
-        const QString text = DisplayText(caption_);
-        const QSize size = text.isEmpty() ? QSize(0, metrics.height()) : metrics.size(0, text);
-        known = measured_.emplace(caption_, std::pair(size.width(), size.height())).first;
-    }
-    SetBounds(Left(), Top(), known->second.first, known->second.second);
+    const QSize size = LabelWidget(*this).CaptionSize();
+    SetBounds(Left(), Top(), size.width(), size.height());
+}
+
+void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    LabelWidget(*this).Place(QRect(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight)));
 }
 
 void TLabel::SetFocusControl(TControl* AFocusControl) {
@@ -126,7 +111,6 @@ void TLabel::SetAccessibleClickDescription(const std::string& ADescription) {
 }
 
 void TLabel::FontChanged() {
-    measured_.clear();
     if (autoSize_) {
         AdjustBounds();
     }

@@ -2,8 +2,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace {
 
@@ -77,7 +82,44 @@ QAccessibleInterface* LabelAccessibleFactory(const QString&, QObject* Object) {
     return nullptr;
 }
 
+// A label whose captions never repeat keeps no history beyond this many.
+constexpr std::size_t KnownLimit = 64;
+
+// A carriage return, or a CR LF pair, ends a line on screen.
+QString DisplayText(const std::string& Caption) {
+    QString text = QString::fromStdString(Caption);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// Text laid out in lines as QPainter::drawText lays out a label's plain text, left to right,
+// aligned left and top, unwrapped: each line a leading below the one before, at whole pixels.
+std::unique_ptr<QTextLayout> LayOut(const QString& Text, const QFont& Font) {
+    QString text = Text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto layout = std::make_unique<QTextLayout>(text, Font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true); // keeps the shaped glyphs for every later drawing
+    const qreal leading = QFontMetricsF(Font).leading();
+    qreal height = -leading;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(0x01000000); // no wrapping
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
 } // namespace
+
+TLabelWidget::~TLabelWidget() = default;
 
 TLabelWidget::TLabelWidget(QWidget* Parent, std::function<void()> Clicked,
                            std::function<bool()> Clickable)
@@ -115,5 +157,94 @@ void TLabelWidget::mouseReleaseEvent(QMouseEvent* Event) {
     // A button slid off the label before it came up is no click, as on a push button.
     if (rect().contains(Event->position().toPoint())) {
         Press();
+    }
+}
+
+TLabelWidget::TCaption& TLabelWidget::Known(const std::string& Caption) {
+    auto known = captions_.find(Caption);
+    if (known == captions_.end()) {
+        if (captions_.size() >= KnownLimit) {
+            captions_.clear();
+            shown_ = nullptr;
+        }
+        QString text = DisplayText(Caption);
+        // Tabs and right-to-left text QLabel lays out in ways of its own.
+        const bool laidOut =
+            !text.isEmpty() && !text.contains(QLatin1Char('\t')) && !text.isRightToLeft();
+        known = captions_.emplace(Caption, TCaption{std::move(text), laidOut, {}, {}}).first;
+    }
+    return known->second;
+}
+
+void TLabelWidget::ShowCaption(const std::string& Caption) {
+    TCaption& caption = Known(Caption);
+    shown_ = &caption;
+    setText(caption.text); // shares the text kept, and repaints the label only if it changed
+}
+
+QSize TLabelWidget::CaptionSize() {
+    TCaption& caption = shown_ ? *shown_ : Known(std::string());
+    if (!caption.size) {
+        const QFontMetrics metrics(font());
+        caption.size =
+            caption.text.isEmpty() ? QSize(0, metrics.height()) : metrics.size(0, caption.text);
+    }
+    return *caption.size;
+}
+
+void TLabelWidget::Place(const QRect& Bounds) {
+    if (Bounds == geometry() && minimumSize() == maximumSize()) {
+        return;
+    }
+    setFixedSize(Bounds.size());
+    move(Bounds.topLeft());
+}
+
+void TLabelWidget::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::FontChange) {
+        for (auto& [caption, known] : captions_) {
+            known.size.reset();
+            known.lines.reset();
+        }
+    }
+    QLabel::changeEvent(Event);
+}
+
+// What QLabel draws of its own for the label's settings here: its text only, in its palette's
+// colour for text, as the style draws an enabled item's text. Anything else (a frame, a buddy's
+// shortcut, the disabled look, a text set past ShowCaption) QLabel draws.
+bool TLabelWidget::DrawnAsLaidOut() const {
+    return shown_ && shown_->laidOut && shown_->text == text() && textFormat() == Qt::PlainText &&
+           frameShape() == QFrame::NoFrame && margin() == 0 && indent() <= 0 && !wordWrap() &&
+           alignment() == (Qt::AlignLeft | Qt::AlignTop) && isEnabled() && !buddy();
+}
+
+const QTextLayout& TLabelWidget::LaidOut(TCaption& Caption, const QFont& Font, qreal Ratio) {
+    if (Font != laidOutFont_ || Ratio != laidOutRatio_) {
+        // Another font, or a screen of another scale: every text is laid out anew when next shown.
+        for (auto& [caption, known] : captions_) {
+            known.lines.reset();
+        }
+        laidOutFont_ = Font;
+        laidOutRatio_ = Ratio;
+    }
+    if (!Caption.lines) {
+        Caption.lines = LayOut(Caption.text, Font);
+    }
+    return *Caption.lines;
+}
+
+void TLabelWidget::paintEvent(QPaintEvent* Event) {
+    if (!DrawnAsLaidOut()) {
+        QLabel::paintEvent(Event);
+        return;
+    }
+    QPainter painter(this);
+    const QTextLayout& lines =
+        LaidOut(*shown_, painter.font(), painter.device()->devicePixelRatioF());
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    const QPointF origin = contentsRect().topLeft();
+    for (int i = 0; i < lines.lineCount(); ++i) {
+        lines.lineAt(i).draw(&painter, origin);
     }
 }

@@ -37,19 +37,21 @@ bool HasEvenAdvances(const QString& Family) {
 }
 
 QString FixedPitchFamily() {
-    QStringList candidates{QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
-                           "DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono"};
-    for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isFixedPitch(family)) {
-            candidates << family;
-        }
-    }
-    for (const QString& family : candidates) {
+    const QStringList likely{QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                             "DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono"};
+    for (const QString& family : likely) {
         if (HasEvenAdvances(family)) {
             return family;
         }
     }
-    return candidates.front();
+    // Only then every family: asking each whether it is fixed-pitch has fontconfig list the
+    // fonts of each, tens of milliseconds at start on a desktop with many fonts.
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family) && HasEvenAdvances(family)) {
+            return family;
+        }
+    }
+    return likely.front();
 }
 
 QString ResolveFamily(const QString& Requested) {
