@@ -17,6 +17,7 @@ import subprocess
 import tempfile
 import time
 
+import numpy
 from PIL import Image
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.protocol import event as xevent
@@ -81,6 +82,18 @@ def contrast(a, b):
 
 def hex_colour(rgb):
     return "%02X%02X%02X" % tuple(rgb)
+
+
+def ink_box(image, fuzz=0.2):
+    """The box (x, y, w, h) around every pixel of the image that stands out from its top left
+    pixel (the window's colour) by more than FUZZ of the colour cube's edge; None if none does."""
+    pixels = numpy.asarray(image.convert("RGB"), dtype=numpy.int32)
+    distance = ((pixels - pixels[0, 0]) ** 2).sum(axis=2)
+    rows, columns = numpy.nonzero(distance > (fuzz * 255) ** 2)
+    if not len(rows):
+        return None
+    return (int(columns.min()), int(rows.min()), int(columns.max() - columns.min() + 1),
+            int(rows.max() - rows.min() + 1))
 
 
 _PR_SET_PDEATHSIG = 1
