@@ -21,6 +21,8 @@ def pytest_addoption(parser):
 
 
 def pytest_configure(config):
+    # pyatspi's own calls of what its library now calls by other names: nothing of the tests'.
+    config.addinivalue_line("filterwarnings", "ignore::DeprecationWarning:pyatspi")
     # The build's timeout ends a test with TERM: let the fixtures stop what it started.
     def interrupted(number, frame):
         raise KeyboardInterrupt(f"signal {number}")
@@ -81,3 +83,10 @@ def frame_watch(request):
     if not os.access(path, os.X_OK):
         pytest.fail(f"the recorder {path} is not built (target frame_watch)")
     return path
+
+
+@pytest.fixture
+def reader(desk):
+    """The accessibility bus, up before the program starts, and a screen reader's connection."""
+    import atspi_reader
+    return atspi_reader.Reader(desk)
