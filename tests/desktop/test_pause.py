@@ -75,13 +75,15 @@ class Figure:
 
     def paused_look(self, name):
         """The paused figure is drawn in a colour of its own: not one pixel in the text's colour,
-        readable against the window (at least 3:1) and a step away from the text's colour."""
+        readable against the window and a step away from the text's colour. Text as large as the
+        figure needs 3:1 to be read; the program keeps 4.5:1, and a fade toward another colour
+        than the window's own (the palette's base, say) gives less in the dark palette."""
         background, ink, ratio, holds = self.inks(name, self.text)
         step = round(contrast(ink, self.text), 2)
         note(f"{name}: the figure in {hex_colour(ink)} on {hex_colour(background)}, contrast "
              f"{ratio}:1, {step}:1 against the text's {hex_colour(self.text)}")
         assert not holds, f"{name}: the paused figure has pixels in the text's colour, as a dancing frame has"
-        assert ratio >= 3, f"{name}: the paused figure's contrast is {ratio}:1, less than 3:1"
+        assert ratio >= 4.5, f"{name}: the paused figure's contrast is {ratio}:1, less than 4.5:1"
         assert step >= 1.5, f"{name}: the paused figure's colour is hardly apart from the text's ({step}:1)"
 
     def dancing_look(self, name):
