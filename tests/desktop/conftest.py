@@ -90,3 +90,21 @@ def reader(desk):
     """The accessibility bus, up before the program starts, and a screen reader's connection."""
     import atspi_reader
     return atspi_reader.Reader(desk)
+
+
+@pytest.fixture
+def more_desks(request, artefacts, wm):
+    """Screens of their own for a test that works on several side by side: more_desks(NAME) is a
+    Desk with its screen up, its artefacts in ARTEFACTS/NAME."""
+    made = []
+
+    def make(name):
+        d = desktop.Desk(_option(request, "program"), os.path.join(artefacts, name),
+                         request.config.getoption("frame_watch"), wm)
+        made.append(d)
+        d.start_screen()
+        return d
+
+    yield make
+    for d in made:
+        d.close()
