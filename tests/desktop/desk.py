@@ -652,6 +652,10 @@ class Desk:
         return folder
 
     def start_screen(self):
+        self.start_display()
+        self.start_wm()
+
+    def start_display(self):
         self.xvfb, self.display = start_xvfb(
             self.processes, os.path.join(self.artefacts, "xvfb.log"),
             "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24")
@@ -660,7 +664,6 @@ class Desk:
             self.x = XScreen(self.display)
         except Exception as e:
             fail(f"Xvfb on {self.display} does not answer: {e}")
-        self.start_wm()
 
     def start_wm(self):
         """Starts the window manager and waits until it announces itself. Each but openbox gets
