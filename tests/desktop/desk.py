@@ -14,6 +14,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -722,3 +723,42 @@ class Desk:
             symbolize_reports(self.artefacts)
         for folder in self.folders:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def main(arguments):
+    """desk.py ARTEFACTS_DIR [--wm WM] -- COMMAND...: runs COMMAND on a private X screen with a
+    window manager, as the tests' programs run (a runtime folder of its own, the X platform), and
+    stops the screen as COMMAND ends; exits with COMMAND's exit status. For the tools beside the
+    tests (scripts/bench)."""
+    import argparse
+    parser = argparse.ArgumentParser(prog="desk.py", description=main.__doc__.split(":", 1)[1])
+    parser.add_argument("artefacts")
+    parser.add_argument("--wm", default="openbox", choices=WINDOW_MANAGERS)
+    parser.add_argument("command", nargs="+")
+    options = parser.parse_args(arguments)
+
+    def interrupted(number, frame):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, interrupted)
+    desk = Desk(options.command[0] if os.path.isabs(options.command[0])
+                else shutil.which(options.command[0]) or options.command[0],
+                options.artefacts, wm=options.wm)
+    try:
+        desk.start_screen()
+        env = dict(desk.environment, XDG_RUNTIME_DIR=desk.folder(), QT_QPA_PLATFORM="xcb")
+        with subprocess.Popen(options.command, env=env) as command:
+            try:
+                return command.wait()
+            except KeyboardInterrupt:
+                command.terminate()
+                return command.wait()
+    except DeskError as e:
+        print(f"FAIL: {e}", file=sys.stderr)
+        return 1
+    finally:
+        desk.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
