@@ -4,7 +4,7 @@ by the test (python3-xlib) rather than by a tool started for each question. conf
 fixtures of these; the tests read as a person uses the program.
 
 Every process started here is stopped again when its owner is closed, and dies with the test if
-the test itself is killed (the parent's death signal)."""
+the test itself is killed (the parent's death signal, in a test of one thread)."""
 
 import ctypes
 import dataclasses
@@ -16,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import numpy
@@ -98,11 +99,12 @@ def ink_box(image, fuzz=0.2):
 
 
 _PR_SET_PDEATHSIG = 1
-_libc = ctypes.CDLL(None, use_errno=True)
+_prctl = ctypes.CDLL(None, use_errno=True).prctl
+_prctl.argtypes = (ctypes.c_int, ctypes.c_ulong)
 
 
 def _die_with_parent():
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    _prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def alive(process):
@@ -126,7 +128,12 @@ class Processes:
     def start(self, command, kill_only=False, **options):
         options.setdefault("stdin", subprocess.DEVNULL)
         try:
-            process = subprocess.Popen(command, preexec_fn=_die_with_parent, **options)
+            # Only from a test of one thread: code run between fork and exec may wait forever on
+            # a lock that another thread held at the fork. The death signal also comes when the
+            # thread that started the child ends, not the process.
+            alone = threading.active_count() == 1
+            process = subprocess.Popen(command, preexec_fn=_die_with_parent if alone else None,
+                                       **options)
         except OSError as e:
             fail(f"cannot start {command[0]}: {e}")
         process.kill_only = kill_only
