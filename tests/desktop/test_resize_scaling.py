@@ -1,6 +1,8 @@
 """Enlarging the window enlarges the figure, shrinking it shrinks it (the figure's font follows the
 window's height), and the layout's size gives back the figure's first size."""
 
+import time
+
 from desk import OUTER_H, OUTER_W, SCREEN_H, SCREEN_W, fail, ink_box, note
 
 
@@ -33,13 +35,15 @@ def test_resize_figure_grows_and_shrinks_with_the_window(desk):
         ox, oy, ow, oh = program.geometry().outer
         assert ox >= 0 and oy >= 0 and ox + ow <= SCREEN_W and oy + oh <= SCREEN_H, \
             f"the window is not wholly on the screen: {program.geometry()}"
-        last = [None]
+        # The same size for half a second: a picture taken before the window was drawn anew
+        # holds still too, for as long as the program takes to draw it.
+        last = [None, 0]
 
         def settled():
             size = ink(name)
-            same = size == last[0]
-            last[0] = size
-            return same and size
+            if size != last[0]:
+                last[:] = [size, time.monotonic()]
+            return time.monotonic() - last[1] >= 0.5 and size
 
         size = desk.x.wait(settled, 5)
         if not size:
