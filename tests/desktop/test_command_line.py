@@ -135,7 +135,7 @@ def run_to_end(desk, environment, arguments, stdout=None):
         while now_ms() < until:
             x.display.flush()
             ready, _, _ = select.select([ended, x.display.fileno()], [], [],
-                                        (until - now_ms()) / 1000)
+                                        max(0, until - now_ms()) / 1000)
             while x.display.pending_events():
                 e = x.display.next_event()
                 if getattr(e, "atom", None) == clients:
