@@ -145,6 +145,31 @@ TEST(Colours, Blend_RunsFromOneColourToTheOtherChannelByChannel) {
     EXPECT_EQ(BlendColors(from, to, 2), to) << "held within the two";
 }
 
+// Between the quarters a channel lands between two whole numbers: the nearer one, a half away
+// from From, going up and going down alike.
+TEST(Colours, Blend_RoundsEachChannelToTheNearest) {
+    struct TBlend {
+        TColor from, to;
+        double amount;
+        TColor blended;
+    };
+    const TBlend rows[] = {
+        // 85 exactly, 66.67 up and 66.67 down
+        {RGBColor(0, 0, 100), RGBColor(255, 200, 0), 1.0 / 3, RGBColor(85, 67, 67)},
+        // 127.5, 100 and 50 exactly
+        {RGBColor(0, 0, 100), RGBColor(255, 200, 0), 0.5, RGBColor(128, 100, 50)},
+        // 5.9 and 249.1
+        {RGBColor(0, 255, 0), RGBColor(10, 245, 0), 0.59, RGBColor(6, 249, 0)},
+    };
+    for (const TBlend& row : rows) {
+        SCOPED_TRACE(testing::Message() << "at " << row.amount);
+        const TColor blended = BlendColors(row.from, row.to, row.amount);
+        EXPECT_EQ(RedOf(blended), RedOf(row.blended));
+        EXPECT_EQ(GreenOf(blended), GreenOf(row.blended));
+        EXPECT_EQ(BlueOf(blended), BlueOf(row.blended));
+    }
+}
+
 TEST(Colours, SystemColours_AsThePaletteHasThemNow) {
     const QPalette before = QApplication::palette();
     QPalette dark = before;

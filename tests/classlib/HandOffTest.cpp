@@ -1,5 +1,6 @@
 #include "HandOff.h"
 
+#include "HandOffSeam.h"
 #include "QtTestSupport.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -155,17 +157,69 @@ TEST(HandOffTest, Run_OnTheGuiThread_ThrowsInsteadOfWaitingForItself) {
 // Run returns when the work has ended, not when it has begun, so that whatever the worker does
 // next (a timer counting its delay) comes after the whole work. The work holds the GUI thread
 // and watches the waiting thread meanwhile: a Run that returned early is seen whatever the
-// machine's load, and one that waits is never taken for early.
-TEST(HandOffTest, Run_DoesNotReturnWhileTheWorkStillRuns) {
+// machine's load, and one that waits is never taken for early. Either thread may come first: the
+// worker may be waiting already when the work starts, or (held by the seam until then) begin to
+// wait only once the work is running.
+enum class TOrder { WorkerWaitsFirst, WorkStartsFirst };
+
+std::atomic<bool> workStarted = false;
+
+// On the waiting thread, between posting the work and waiting for it.
+void HoldUntilTheWorkStarts() {
+    const auto deadline = TClock::now() + 10s;
+    while (!workStarted && TClock::now() < deadline) {
+        std::this_thread::yield();
+    }
+}
+
+class HandOffOrder : public testing::TestWithParam<TOrder> {
+protected:
+    void SetUp() override {
+        workStarted = false;
+        if (GetParam() == TOrder::WorkStartsFirst) {
+            HandOffSeam::SetBeforeWait(HoldUntilTheWorkStarts);
+        }
+    }
+    void TearDown() override { HandOffSeam::SetBeforeWait(nullptr); }
+};
+
+TEST_P(HandOffOrder, Run_DoesNotReturnWhileTheWorkStillRuns) {
     THandOff handOff;
     bool returnedDuringTheWork = true;
     std::unique_ptr<TWaitingThread> waiting;
-    waiting = std::make_unique<TWaitingThread>(
-        handOff, [&] { returnedDuringTheWork = waiting->ReturnsWithoutGuiThread(500ms); });
+    waiting = std::make_unique<TWaitingThread>(handOff, [&] {
+        workStarted = true;
+        returnedDuringTheWork = waiting->ReturnsWithoutGuiThread(500ms);
+    });
 
     EXPECT_TRUE(WaitUntil([&] { return waiting->Returned(); }));
     EXPECT_FALSE(returnedDuringTheWork);
     EXPECT_EQ(waiting->Result(), THandOff::TResult::Ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, HandOffOrder,
+                         testing::Values(TOrder::WorkerWaitsFirst, TOrder::WorkStartsFirst),
+                         [](const testing::TestParamInfo<TOrder>& Info) {
+                             return std::string(Info.param == TOrder::WorkerWaitsFirst
+                                                    ? "WorkerWaitsFirst"
+                                                    : "WorkStartsFirst");
+                         });
+
+} // namespace
+
+// Defined by ThreadSanitizer's runtime, whichever compiler built the program; null without it.
+extern "C" void __tsan_init() __attribute__((weak));
+
+namespace {
+
+// The lock that makes the hand-over visible to ThreadSanitizer is chosen by the compiler's own
+// macros, which differ from one compiler to the next: a misspelt one would drop it silently, and
+// ThreadSanitizer would then report a race only now and then. The runtime that is linked in
+// tells, apart from any macro, whether this is such a build.
+TEST(HandOffTest, ThreadSanitizerFence_InThreadSanitizerBuildsAndOnlyThere) {
+    const bool threadSanitizer = __tsan_init != nullptr;
+    EXPECT_EQ(HandOffSeam::HasThreadSanitizerFence(), threadSanitizer)
+        << (threadSanitizer ? "built for ThreadSanitizer" : "built without ThreadSanitizer");
 }
 
 } // namespace

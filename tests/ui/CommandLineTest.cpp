@@ -104,6 +104,16 @@ const TCommandLineCase Cases[] = {
      "quoltera: ignoring the arguments \"t\\xc3\" \"\\xe2\\x82x\" \"\\x80\" \"\\xc0\\xaf\" "
      "\"\\xed\\xa0\\x80\" \"\\xf4\\x90\\x80\\x80\" \"\\xff\xc3\xa4\" \"\\xc2\\x9b31m\"" +
          Hint},
+    {"SecondControlSetAndOverlongThreeBytes_Escaped_TheirNeighboursShown",
+     // The first and the last control character of the second set, and the first character
+     // after it; an overlong three-byte form of U+07FF and of the slash, then U+0800, the first
+     // that three bytes may carry.
+     {"\xc2\x80", "\xc2\x9f", "\xc2\xa0", "\xe0\x9f\xbf", "\xe0\x80\xaf", "\xe0\xa0\x80"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the arguments \"\\xc2\\x80\" \"\\xc2\\x9f\" \"\xc2\xa0\" "
+     "\"\\xe0\\x9f\\xbf\" \"\\xe0\\x80\\xaf\" \"\xe0\xa0\x80\"" +
+         Hint},
     {"DoubleDash_EndsTheOptionsSilently", {"--"}, std::nullopt, TOut::Nothing, ""},
     {"HelpAfterDoubleDash_IsAnArgument",
      {"--", "--help"},

@@ -509,6 +509,14 @@ TEST_P(MainWindowLook, Paused_FadedInPlaceAndReadable_ResumedInTheTextColour) {
     EXPECT_GE(contrast, 3.0) << "readable against the window";
     EXPECT_GE(ContrastRatio(TPicture::Color(paused.ink), TPicture::Color(dancing.ink)), 1.5)
         << "a step lighter or darker than dancing, which the eye sees";
+    // Faded toward the colour the figure stands on, the form's own, and so as readable as text
+    // needs against it. The window colour of the palette differs from it in both palettes, and a
+    // fade toward that would leave less.
+    const TColor form = ColorToRGB(Form1->Color());
+    EXPECT_GE(ContrastRatio(ColorToRGB(Form1->Label1->Font().Color()), form), 4.5);
+    EXPECT_GE(ContrastRatio(TPicture::Color(paused.ink), form), 4.5) << "on screen too";
+    EXPECT_LT(ContrastRatio(PausedColor(ColorToRGB(clWindowText), ColorToRGB(clWindow)), form), 4.5)
+        << "this palette tells a fade toward the form's colour from one toward the window's";
     EXPECT_EQ(bounds(), dancingBounds) << "in its place, at its size";
     EXPECT_EQ(Form1->Label1->Left(), 24);
     EXPECT_EQ(Form1->Label1->Top(), 8);

@@ -3,7 +3,7 @@
 #include "ControlClasses.h"
 #include "EndSignals.h"
 #include "Form.h"
-#include "TerminalText.h"
+#include "PlatformLine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,21 +46,17 @@ QStringList AvailablePlatforms() {
     return names;
 }
 
-// Why no platform started, in one line. A platform asked for by name (a list of names, even) is
-// what failed, whatever display the environment names, and the names that would do are few.
-std::string NoPlatformLine() {
+// The line for this environment: QT_QPA_PLATFORM's value and, only when it names one, the
+// platforms there are (reading them opens every plugin's file).
+std::string NoPlatformLineHere() {
     const QByteArray requested = qgetenv("QT_QPA_PLATFORM");
-    if (requested.isEmpty()) {
-        return "no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY leads to a "
-               "running display server that accepts the connection; set one of them to one that "
-               "does";
+    std::vector<std::string> available;
+    if (!requested.isEmpty()) {
+        for (const QString& name : AvailablePlatforms()) {
+            available.push_back(name.toStdString());
+        }
     }
-    const QStringList available = AvailablePlatforms();
-    return "QT_QPA_PLATFORM is " + QuotedForTerminal(requested.toStdString()) +
-           ", and no platform it names could start; the platforms available are " +
-           (available.isEmpty() ? std::string("none") : available.join(", ").toStdString()) +
-           ": set it to one of them that reaches a running display server (xcb through DISPLAY, "
-           "wayland through WAYLAND_DISPLAY), or unset it to let Qt choose";
+    return NoPlatformLine(requested.toStdString(), available);
 }
 
 // Starts the platform. A platform that cannot start (there is no display server it can reach, or
@@ -86,7 +82,7 @@ std::unique_ptr<QApplication> StartPlatform(int& Argc, char** Argv) {
             if (Type == QtFatalMsg) {
                 std::fflush(nullptr);
                 std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
-                             NoPlatformLine().c_str());
+                             NoPlatformLineHere().c_str());
                 std::fflush(nullptr);
                 // Nothing of ours exists yet to be ended in order, and the platform is half made.
                 _exit(EXIT_FAILURE);

@@ -1,8 +1,11 @@
 #include "HandOff.h"
 
+#include "HandOffSeam.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -50,7 +53,21 @@ TNoFence PostFence() {
 }
 #endif
 
+std::atomic<HandOffSeam::TBeforeWait> beforeWait = nullptr;
+
 } // namespace
+
+void HandOffSeam::SetBeforeWait(TBeforeWait Hook) {
+    beforeWait.store(Hook);
+}
+
+bool HandOffSeam::HasThreadSanitizerFence() {
+#ifdef HANDOFF_TSAN_FENCE
+    return true;
+#else
+    return false;
+#endif
+}
 
 THandOff::THandOff() : state_(std::make_shared<TState>()) {}
 
@@ -110,6 +127,9 @@ THandOff::TResult THandOff::Run(std::function<void()> Work) {
         QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
     }
 
+    if (const HandOffSeam::TBeforeWait hook = beforeWait.load(std::memory_order_relaxed)) {
+        hook();
+    }
     std::unique_lock lock(state->mutex);
     state->changed.wait(lock, [&] {
         return state->phase == TState::TPhase::Ran || state->phase == TState::TPhase::Cancelled;

@@ -26,8 +26,9 @@ TWindowFrame::TChange TWindowFrame::Update(TNews News) {
         return TChange::None;
     }
     // A frame of no extents is one only on the window manager's word (and the platform may not
-    // have read its new frame yet): off X11 only a frame of some extent tells of one.
-    if (current.isEmpty() && !(state.Framed && state.FrameEmpty)) {
+    // have read its new frame yet): off X11 only a frame of some extent tells of one. A frame of
+    // some extent on one side only (a title bar alone, as some window managers draw) is a frame.
+    if (current.isNull() && !(state.Framed && state.FrameEmpty)) {
         return TChange::None;
     }
     // A window manager changes the state and the frame one after the other, in an order of its

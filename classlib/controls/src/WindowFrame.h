@@ -21,8 +21,8 @@ class TWindowFrame {
 public:
     explicit TWindowFrame(QWidget& Window) : window_(Window) {}
 
-    // The frame's width and height together; empty until the window is framed, and while it has
-    // a frame of no extents (full screen).
+    // The frame's width and height together (left and right, top and bottom); 0 x 0 until the
+    // window is framed, and while it has a frame of no extents (full screen).
     QSize Size() const { return frame_; }
 
     enum class TChange {
