@@ -10,7 +10,7 @@ import os
 import subprocess
 import time
 
-from desk import fail, private_folder
+from desk import fail
 
 DANCING = "dancing figure; click, or press Pause or Ctrl+P, to pause the dance"
 PAUSED = "dancing figure, paused; click, or press Pause or Ctrl+P, to resume the dance"
@@ -78,12 +78,24 @@ class Reader:
             address = _call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")
             return bool(address) and f"unix:path={runtime}/" in address[0]
 
-        deadline = time.monotonic() + 10
-        while not up():
-            if time.monotonic() > deadline:
-                with open(os.path.join(desk.artefacts, "atspi.log"), errors="replace") as f:
-                    fail(f"the accessibility bus did not come up: {f.read()}")
-            time.sleep(0.05)
+        # Asked again each time a name on the session bus changes hands, and every 0.1 s.
+        context = GLib.MainContext.default()
+        watch = bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus",
+                                     "NameOwnerChanged", "/org/freedesktop/DBus", None, 0,
+                                     lambda *event: None)
+        try:
+            deadline = time.monotonic() + 10
+            while not up():
+                if time.monotonic() > deadline:
+                    with open(os.path.join(desk.artefacts, "atspi.log"), errors="replace") as f:
+                        fail(f"the accessibility bus did not come up: {f.read()}")
+                fired = []
+                tick = GLib.timeout_add(100, lambda: fired.append(True) and False)
+                context.iteration(True)
+                if not fired:
+                    GLib.source_remove(tick)
+        finally:
+            bus.signal_unsubscribe(watch)
         desk.environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         # Only now: the library asks for the bus's address as it starts.
         import pyatspi

@@ -69,6 +69,11 @@ def ended_runs(screen, absent, refusing):
         ("a list, none starts", {**on_screen, "WAYLAND_DISPLAY": f"absent-{absent}",
                                  "QT_QPA_PLATFORM": "wayland;bogus"}, [], 1, "",
          "platform wayland;bogus"),
+        # The value as the terminal must show it: a quote and a backslash escaped, a control
+        # character (an escape sequence's start) by its number, so that it cannot act.
+        ("a platform of quotes and escapes", {**on_screen,
+                                              "QT_QPA_PLATFORM": 'bo"g\\us\x1b[31m'}, [], 1,
+         "", 'platform bo\\"g\\\\us\\x1b[31m'),
     ]
 
 

@@ -105,7 +105,6 @@ class Figure:
         """Pauses or resumes the dance as a person would."""
         if way == "click":
             # Click, then away at once, before the figure's tooltip would cover it.
-            g = self.program.geometry()
             self.desk.xdotool("mousemove", "--sync", str(self.centre[0]), str(self.centre[1]),
                               "click", "1", "mousemove", "--sync", "2", "2")
         elif way == "pause-key":

@@ -10,7 +10,7 @@ description that says it is paused and how to resume, and resuming once. Written
 import subprocess
 
 from atspi_reader import DANCING, PAUSED
-from desk import FIELD_H, FIELD_LEFT, FIELD_TOP, FIELD_W, TITLE, fail, note, pace
+from desk import FIELD_H, FIELD_LEFT, FIELD_TOP, FIELD_W, TITLE, note, pace
 
 
 def test_screen_reader_finds_the_frame_and_a_named_spin_button_and_sets_the_delay(desk, reader,
