@@ -187,6 +187,22 @@ class Reader:
                           box.height))
         return found
 
+    def places(self, pid, title):
+        """The controls' places: (role, name, x, y, w, h) relative to the window's frame (the
+        frame named TITLE), read the same twice running, so not caught while the layout moves;
+        None if they are not."""
+        def read():
+            found = self.extents(pid)
+            frame = [e for e in found if e[0] == "frame" and e[1] == title]
+            if not frame:
+                return None
+            ox, oy = frame[0][2:4]
+            return [(role, name, x - ox, y - oy, w, h) for role, name, x, y, w, h in found
+                    if role not in ("application", "frame")]
+
+        first = read()
+        return first if first is not None and first == read() else None
+
     def spin_button(self, pid):
         for accessible in self.objects(self.application(pid)):
             if accessible.getRoleName() == "spin button":

@@ -8,6 +8,7 @@ the test itself is killed (the parent's death signal, in a test of one thread)."
 
 import ctypes
 import dataclasses
+import glob
 import os
 import re
 import select
@@ -33,7 +34,10 @@ FIELD_LEFT, FIELD_TOP, FIELD_W, FIELD_H = 16, 224, 73, 22
 # it is left out of every sample because its caret blinks.
 FIGURE_BOTTOM = 200
 
-WINDOW_MANAGERS = ("openbox", "metacity", "xfwm4", "icewm", "fluxbox")
+# GNOME's (mutter, in X11 mode) and KDE's (kwin_x11, with its Breeze decoration) among them.
+WINDOW_MANAGERS = ("openbox", "metacity", "xfwm4", "icewm", "fluxbox", "mutter", "kwin_x11")
+# The Debian package of each window manager's program.
+WM_PACKAGES = {wm: wm for wm in WINDOW_MANAGERS} | {"kwin_x11": "kwin-x11"}
 
 # Under AddressSanitizer the leak check runs as the program ends, which on a busy machine takes up
 # to a second by itself, and the program's reports are symbolized as the test ends.
@@ -118,14 +122,30 @@ def alive(process):
         return False
 
 
+def group_alive(group):
+    """True while a process of the process group runs (one not yet reaped counts as ended)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            return True
+    return False
+
+
 class Processes:
     """The processes a test started, ended in the reverse order on close: asked to end, and
-    killed if they have not within 3 s."""
+    killed if they have not within 3 s. One started as a GROUP leads a process group of its own,
+    which is ended as a whole: what it started goes with it."""
 
     def __init__(self):
         self._running = []
 
-    def start(self, command, kill_only=False, **options):
+    def start(self, command, kill_only=False, group=False, **options):
         options.setdefault("stdin", subprocess.DEVNULL)
         try:
             # Only from a test of one thread: code run between fork and exec may wait forever on
@@ -133,17 +153,20 @@ class Processes:
             # thread that started the child ends, not the process.
             alone = threading.active_count() == 1
             process = subprocess.Popen(command, preexec_fn=_die_with_parent if alone else None,
-                                       **options)
+                                       start_new_session=group, **options)
         except OSError as e:
             fail(f"cannot start {command[0]}: {e}")
         process.kill_only = kill_only
+        process.group = group
         self._running.append(process)
         return process
 
     def stop(self, process):
         if process in self._running:
             self._running.remove(process)
-        if process.poll() is None:
+        if process.group:
+            self._stop_group(process)
+        elif process.poll() is None:
             try:
                 # fluxbox does not end on TERM.
                 process.send_signal(signal.SIGKILL if process.kill_only else signal.SIGTERM)
@@ -153,6 +176,22 @@ class Processes:
                 process.wait()
             except ProcessLookupError:
                 pass
+
+    def _stop_group(self, process):
+        # Its leader may have ended already and left the rest of the group running.
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        deadline = time.monotonic() + 3
+        while group_alive(process.pid) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if group_alive(process.pid):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.wait()
 
     def forget(self, process):
         if process in self._running:
@@ -353,6 +392,20 @@ class XScreen:
             atoms = []
         names = [self.display.get_atom_name(a).removeprefix("_NET_WM_STATE_") for a in atoms]
         return sorted(n for n in names if n not in _IGNORED_STATES)
+
+    def work_area(self):
+        """The current desktop's work area (x, y, w, h) as the window manager gives it
+        (_NET_WORKAREA, which panels make smaller than the screen), or the whole screen when it
+        gives none."""
+        areas = self.property(self.root.id, "_NET_WORKAREA", Xatom.CARDINAL)
+        current = self.property(self.root.id, "_NET_CURRENT_DESKTOP", Xatom.CARDINAL)
+        if not areas or len(areas) < 4:
+            screen = self.display.screen()
+            return (0, 0, screen.width_in_pixels, screen.height_in_pixels)
+        desktop = int(current[0]) if current else 0
+        if len(areas) < 4 * desktop + 4:
+            desktop = 0
+        return tuple(int(v) for v in areas[4 * desktop:4 * desktop + 4])
 
     def active_window(self):
         active = self.property(self.root.id, "_NET_ACTIVE_WINDOW", Xatom.WINDOW)
@@ -638,7 +691,7 @@ class Desk:
             if name.endswith((".png", ".log", ".txt", ".symbolized")):
                 os.remove(os.path.join(artefacts, name))
         missing = [f"{tool} (Debian package {package})" for tool, package in
-                   (("Xvfb", "xvfb"), ("xdotool", "xdotool"), (wm, wm))
+                   (("Xvfb", "xvfb"), ("xdotool", "xdotool"), (wm, WM_PACKAGES.get(wm, wm)))
                    if not shutil.which(tool)]
         if missing:
             fail(f"cannot run the desktop test, missing: {', '.join(missing)}; scripts/deps "
@@ -676,13 +729,28 @@ class Desk:
     def start_wm(self):
         """Starts the window manager and waits until it announces itself. Each but openbox gets
         a home folder of its own, so that it starts from its defaults; none of them joins the
-        accessibility bus (NO_AT_BRIDGE), so none leaves a bus behind."""
+        accessibility bus (NO_AT_BRIDGE), so none leaves a bus behind.
+
+        GNOME's and KDE's are started as their desktops start them, each with a session bus of
+        its own, in a process group of its own that is ended as a whole: the bus and the helpers
+        the window manager starts outlive it. They take a few seconds to come up."""
         commands = {"openbox": ["openbox", "--sm-disable"],
                     "metacity": ["metacity", "--sm-disable", "--no-composite"],
                     "xfwm4": ["xfwm4", "--compositor=off"], "icewm": ["icewm"],
-                    "fluxbox": ["fluxbox"]}
+                    "fluxbox": ["fluxbox"],
+                    "mutter": ["dbus-run-session", "--", "mutter", "--x11", "--replace",
+                               "--sm-disable"],
+                    "kwin_x11": ["dbus-run-session", "--", "kwin_x11", "--replace"]}
         if self.wm not in commands:
             fail(f'no window manager "{self.wm}": {", ".join(commands)}')
+        grouped = commands[self.wm][0] == "dbus-run-session"
+        if grouped and not shutil.which("dbus-run-session"):
+            fail("dbus-run-session is missing (Debian package dbus-bin); scripts/deps installs it")
+        # Without it kwin draws no frame at all.
+        if self.wm == "kwin_x11" and not glob.glob(
+                "/usr/lib/*/qt5/plugins/org.kde.kdecoration2/breezedecoration.so"):
+            fail("KDE's Breeze decoration is missing (Debian package kwin-style-breeze); "
+                 "scripts/deps installs it")
         env = dict(self.environment)
         if self.wm == "xfwm4" and "DBUS_SESSION_BUS_ADDRESS" not in env:
             fail("xfwm4 needs a session bus: run the test inside dbus-run-session")
@@ -697,16 +765,39 @@ class Desk:
                 with open(os.path.join(home, ".fluxbox", "overlay"), "w") as overlay:
                     overlay.write("background: none\n")
             env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), NO_AT_BRIDGE="1")
+            if grouped:
+                os.mkdir(os.path.join(home, "runtime"), 0o700)
+                env["XDG_RUNTIME_DIR"] = os.path.join(home, "runtime")
         log = os.path.join(self.artefacts, self.wm + ".log")
         with open(log, "wb") as out:
             self.wm_process = self.processes.start(commands[self.wm], env=env, stdout=out,
                                                    stderr=subprocess.STDOUT,
-                                                   kill_only=self.wm == "fluxbox")
-        up = self.x.wait(lambda: self.x.property(self.x.root.id, "_NET_SUPPORTING_WM_CHECK"), 10)
+                                                   kill_only=self.wm == "fluxbox", group=grouped)
+        seconds = 30 if grouped else 10
+        up = self.x.wait(lambda: self.x.property(self.x.root.id, "_NET_SUPPORTING_WM_CHECK"),
+                         seconds)
         if not up:
+            running = group_alive(self.wm_process.pid) if grouped else alive(self.wm_process)
             with open(log, errors="replace") as f:
-                fail(f"{self.wm} did not come up on {self.display} within 10 s: "
-                     f"{'running' if alive(self.wm_process) else 'ended'}; {f.read()}")
+                fail(f"{self.wm} did not come up on {self.display} within {seconds} s: "
+                     f"{'running' if running else 'ended'}; {f.read()[-4000:]}")
+
+    def wait_work_area(self):
+        """Waits until the work area has held still for a second, and returns it: a window
+        manager may put up its panel, which makes the work area smaller, a moment after it has
+        announced itself, and a person starts a program on a desktop that is up."""
+        last = [None, time.monotonic()]
+
+        def held():
+            now = self.x.work_area()
+            if now != last[0]:
+                last[:] = [now, time.monotonic()]
+            return time.monotonic() - last[1] >= 1 and now
+
+        area = self.x.wait(held, 10)
+        if not area:
+            fail(f"the work area did not settle within 10 s: {last[0]}")
+        return area
 
     def start_program(self, **options):
         return Program(self, **options)

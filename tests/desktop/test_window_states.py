@@ -1,11 +1,11 @@
-"""Under a window manager the window is maximised, restored, made full screen, minimised and
-brought back as a person's title-bar buttons and keys ask for it, beside a window made of Qt's
-stock widgets that is driven the same way in the same run. After every step, once both windows
-have settled, the program's window has the stock window's state and, maximised or full screen,
-its size and place; minimised or back in the normal state it has its start size and place, and
-back, its controls stand where they stood at start and it looks exactly as it did (its fonts
-included), the figure held still by the Pause key. The controls' places are read as a screen
-reader reads them."""
+"""Under a window manager the window opens at the layout's outer size, centred on the work area,
+and is maximised, restored, made full screen, minimised and brought back as a person's title-bar
+buttons and keys ask for it, beside a window made of Qt's stock widgets that is driven the same
+way in the same run. After every step, once both windows have settled, the program's window has
+the stock window's state and, maximised or full screen, its size and place; minimised or back in
+the normal state it has its start size and place, and back, its controls stand where they stood
+at start and it looks exactly as it did (its fonts included), the figure held still by the Pause
+key. The controls' places are read as a screen reader reads them."""
 
 import os
 import subprocess
@@ -70,6 +70,7 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
     desk.start_display()
     reader = atspi_reader.Reader(desk)
     desk.start_wm()
+    desk.wait_work_area()
     x = desk.x
     steps = STEPS[wm]
     note(f"window manager: {wm}; steps: {' '.join(steps)}")
@@ -134,24 +135,25 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
         Image.fromarray(picture).save(f"{desk.artefacts}/{name}.png")
 
     def controls():
-        """The controls' places as a screen reader reads them: (role, name, x, y, w, h) relative
-        to the window's frame, the same twice running."""
-        def read():
-            found = reader.extents(program.pid)
-            frame = [e for e in found if e[0] == "frame" and e[1] == TITLE]
-            if not frame:
-                return None
-            ox, oy = frame[0][2:4]
-            return [(role, name, x - ox, y - oy, w, h) for role, name, x, y, w, h in found
-                    if role not in ("application", "frame")]
-
-        first = read()
-        return first if first is not None and first == read() else None
+        return reader.places(program.pid, TITLE)
 
     # The program first, as a person starts it; then the stock window, out of its way in the top
     # left corner.
     program = desk.start_program()
-    program.wait_settled()
+    opened = program.wait_settled()
+    # Where and how large the window opens, before anything else is on the screen.
+    program.shot("opened")
+    named = x.windows_named(TITLE, visible_only=False)
+    assert len(named) == 1, f'{len(named)} windows titled "{TITLE}", expected one'
+    ox, oy, ow, oh = opened.outer
+    wx, wy, ww, wh = x.work_area()
+    assert (ow, oh) == (OUTER_W, OUTER_H), \
+        f"the window opens at outer {ow}x{oh}, not {OUTER_W}x{OUTER_H}: {opened}"
+    # Centred to a pixel: half of an odd leftover either way.
+    assert abs(2 * (ox - wx) - (ww - ow)) <= 1 and abs(2 * (oy - wy) - (wh - oh)) <= 1, \
+        f"the window opens at ({ox},{oy}), not centred on the work area {ww}x{wh} at " \
+        f"({wx},{wy}), which puts it at ({wx + (ww - ow) // 2},{wy + (wh - oh) // 2}): {opened}"
+    note(f"opened at {opened}, centred on the work area {ww}x{wh} at ({wx},{wy})")
     reader.wait_for(program)
     with open(f"{desk.artefacts}/peer-stdout.log", "wb") as out, \
             open(f"{desk.artefacts}/peer-stderr.log", "wb") as err:
