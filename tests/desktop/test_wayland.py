@@ -1,6 +1,6 @@
 """Under a Wayland compositor (weston, headless, drawing in memory) the program reports the
-application id that names its launcher, dances, and ends on SIGTERM with exit code 0 and nothing
-on stderr. Nothing here drives input (the headless compositor has no seat), so the window is closed
+application id that names its launcher, opens at the layout's outer size, dances, and ends on
+SIGTERM with exit code 0 and nothing on stderr. Nothing here drives input (the headless compositor has no seat), so the window is closed
 by the request to end that a session sends at logout."""
 
 import glob
@@ -16,7 +16,7 @@ import numpy
 import pytest
 from PIL import Image
 
-from desk import TITLE, alive, fail, note, now_ms
+from desk import OUTER_H, OUTER_W, TITLE, alive, fail, note, now_ms
 
 # The panel at the top shows the time; only what lies below it is compared.
 PANEL_H = 68
@@ -113,9 +113,8 @@ def test_wayland_dances_under_weston_and_ends_with_zero(desk_without_screen, lau
         f"the window's application id is {app_id!r}, but the launcher is {os.path.basename(launcher)}"
     note(f"application id: {app_id}")
 
-    # Where the window is (the compositor chose the place): the box around everything that
-    # differs from the empty desktop; its upper part holds the figure and not the delay field,
-    # whose caret may blink.
+    # Where the window is (the compositor chose the place): the box (x, y, w, h) around
+    # everything that differs from the empty desktop.
     def window_box():
         picture = shot("window")
         if picture is None or picture.shape != desktop.shape:
@@ -125,15 +124,26 @@ def test_wayland_dances_under_weston_and_ends_with_zero(desk_without_screen, lau
             return None
         x, y = int(columns.min()), int(rows.min())
         w, h = int(columns.max()) - x + 1, int(rows.max()) - y + 1
-        return (x, y + PANEL_H, w, h * 6 // 10) if w >= 100 and h >= 150 else None
+        return (x, y + PANEL_H, w, h) if w >= 100 and h >= 150 else None
 
-    box = wait(window_box, 10)
-    if not box:
+    window = wait(window_box, 10)
+    if not window:
         fail("the window did not appear on the output within 10 s (see window.png)")
-    note(f"window's upper part: {box}")
+    note(f"window: {window}")
+    # weston draws no frame: the window is its client area and the title bar Qt draws on it, and
+    # that outer size is the layout's, on the output and as the program tells the compositor.
+    assert window[2:] == (OUTER_W, OUTER_H), \
+        f"the window shows at {window[2]}x{window[3]} on the output, not {OUTER_W}x{OUTER_H} " \
+        "(see window.png)"
+    told = re.findall(r"xdg_surface@[0-9]+\.set_window_geometry\(([^)]*)\)", weston_log())
+    assert told and told[-1] == f"0, 0, {OUTER_W}, {OUTER_H}", \
+        f"the program tells weston its window is {told[-1] if told else 'nothing'}, not " \
+        f"{OUTER_W}x{OUTER_H}"
 
-    # The figure first shows an "X", then frame after frame: three changes prove the dance.
-    x, y, w, h = box
+    # The figure first shows an "X", then frame after frame: three changes prove the dance. The
+    # window's upper part holds the figure and not the delay field, whose caret may blink.
+    x, y, w, h = window
+    h = h * 6 // 10
     changes, last, index = 0, None, 0
     start = time.monotonic()
     while changes < 3 and time.monotonic() - start < 10:
