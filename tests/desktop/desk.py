@@ -61,6 +61,17 @@ def now_ms():
     return time.time_ns() // 1_000_000
 
 
+def wait(condition, seconds, period=0.05):
+    """CONDITION's first true answer, asked every PERIOD seconds; its last answer once SECONDS
+    have passed. For what no X server announces (a Wayland compositor's doings, say)."""
+    deadline = time.monotonic() + seconds
+    while True:
+        answer = condition()
+        if answer or time.monotonic() > deadline:
+            return answer
+        time.sleep(period)
+
+
 def median(values):
     values = sorted(values)
     if not values:

@@ -1,7 +1,8 @@
 """Under a Wayland compositor (weston, headless, drawing in memory) the program reports the
 application id that names its launcher, opens at the layout's outer size, dances, and ends on
-SIGTERM with exit code 0 and nothing on stderr. Nothing here drives input (the headless compositor has no seat), so the window is closed
-by the request to end that a session sends at logout."""
+SIGTERM with exit code 0 and nothing on stderr. Nothing here drives input (the headless
+compositor has no seat), so the window is closed by the request to end that a session sends at
+logout."""
 
 import glob
 import hashlib
@@ -16,19 +17,10 @@ import numpy
 import pytest
 from PIL import Image
 
-from desk import OUTER_H, OUTER_W, TITLE, alive, fail, note, now_ms
+from desk import OUTER_H, OUTER_W, TITLE, alive, fail, note, now_ms, wait
 
 # The panel at the top shows the time; only what lies below it is compared.
 PANEL_H = 68
-
-
-def wait(condition, seconds, period=0.05):
-    deadline = time.monotonic() + seconds
-    while True:
-        answer = condition()
-        if answer or time.monotonic() > deadline:
-            return answer
-        time.sleep(period)
 
 
 @pytest.fixture

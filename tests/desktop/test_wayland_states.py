@@ -18,7 +18,7 @@ import time
 import pytest
 
 import atspi_reader
-from desk import SCREEN_H, SCREEN_W, TITLE, alive, fail, note
+from desk import SCREEN_H, SCREEN_W, TITLE, alive, fail, note, wait
 
 STEPS = ["maximise", "restore", "fullscreen", "unfullscreen", "minimise", "unminimise",
          "maximise", "restore", "maximise", "restore"]
@@ -29,15 +29,6 @@ CHANGES = {"maximise": "c.setMaximize(true, true);", "restore": "c.setMaximize(f
            "minimise": "c.minimized = true;",
            "unminimise": "c.minimized = false; workspace.activeClient = c;"}
 EXPECTED = {"maximise": "maximised", "fullscreen": "fullscreen", "minimise": "minimised"}
-
-
-def wait(condition, seconds, period=0.1):
-    deadline = time.monotonic() + seconds
-    while True:
-        answer = condition()
-        if answer or time.monotonic() > deadline:
-            return answer
-        time.sleep(period)
 
 
 class KWin:
@@ -230,7 +221,7 @@ print('QUOLTERA-LOOK {number} END');""")
                 last[:] = [now, time.monotonic()]
             return time.monotonic() - last[1] >= SETTLED_S and now
 
-        now = wait(held, 30)
+        now = wait(held, 30, 0.1)
         if not now:
             fail(f"the windows did not settle within 30 s: {last[0]}")
         return now
@@ -246,7 +237,7 @@ for (var i = 0; i < clients.length; ++i) {{
     def controls():
         return reader.places(program.pid, TITLE)
 
-    shown = wait(lambda: all(look()) or None, 10)
+    shown = wait(lambda: all(look()) or None, 10, 0.1)
     if not shown:
         app_look, stock_look = look()
         fail(f"KWin shows no window of the program and of the stock window within 10 s: program "
