@@ -18,6 +18,7 @@ def pytest_addoption(parser):
     group.addoption("--icon-dir", help="the renderings of the icon, SIZE.png")
     group.addoption("--stock-window", help="a window of Qt's stock widgets")
     group.addoption("--desktop-file", help="the program's launcher")
+    group.addoption("--contrast-probe", help="the program's contrast reckoning (contrast_probe)")
     group.addoption("--build", help="the build folder whose programs none may leave running")
 
 

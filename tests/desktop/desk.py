@@ -438,12 +438,6 @@ class XScreen:
         request, source 2); returns once the request has gone out."""
         self._ask_window_manager(wid, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
 
-    def activate(self, wid):
-        """Has the window manager give the window the focus, as a click on it would."""
-        self._ask_window_manager(wid, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
-        if not self.wait(lambda: self.active_window() == wid, 5):
-            fail(f"window {wid:#x} did not become the active window")
-
     def set_cardinals(self, wid, name, values):
         self.window(wid).change_property(self.atom(name), Xatom.CARDINAL, 32, list(values))
         self.display.flush()

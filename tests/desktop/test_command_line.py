@@ -88,6 +88,10 @@ WINDOW_RUNS = [
      r'^quoltera: ignoring the argument "--help" \(the only'),
     ("bytes that are not UTF-8", [], [b"t\xffx\xc2\x9b[0m\xc3\xa4"],
      r'^quoltera: ignoring the argument "t\\xffx\\xc2\\x9b\[0mä" \(the only'),
+    # The last of the C1 controls (U+009F), and "/" in an overlong three-byte form, which a
+    # lenient decoder takes for a slash: both escaped, byte by byte.
+    ("the last control, an overlong form", [], [b"a\xc2\x9fb\xe0\x80\xafc"],
+     r'^quoltera: ignoring the argument "a\\xc2\\x9fb\\xe0\\x80\\xafc" \(the only'),
     ("a warning at start", ["env", "-u", "XDG_RUNTIME_DIR"], [],
      r"^QStandardPaths: XDG_RUNTIME_DIR not set"),
 ]
