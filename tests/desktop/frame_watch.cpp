@@ -6,7 +6,7 @@
 // each time the server reports that the window was drawn on (once the drawing has rested), and
 // one at least every 50 ms meanwhile, until the picture has changed CHANGES times or DEADLINE_MS
 // have passed; CHANGES 0 takes one sample. A sample is stamped with the wall clock as it is
-// asked for, as the shell's $EPOCHREALTIME reads it.
+// asked for, as the tests' own clock (desk.now_ms) reads it.
 //
 // It waits on the server's damage reports instead of taking screenshots back to back, so it
 // sees every picture at any pace while it leaves the processor to the program under test.

@@ -14,7 +14,11 @@ VERSION=${3:?usage: deb_package.sh BUILD_DIR SCRATCH_DIR VERSION}
 rm -rf -- "$SCRATCH"
 mkdir -p "$SCRATCH/artefacts"
 root=$SCRATCH/root
-source "$(dirname "$0")/../desktop/lib.sh" "$root/usr/bin/quoltera" "$SCRATCH/artefacts"
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+note() { echo "$*"; }
 for tool in cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils lintian:lintian; do
     command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:}); scripts/deps installs it"
 done
@@ -95,17 +99,10 @@ for place in "package description:$(field Description)" "changelog's latest entr
     grep -q -i 'paused' <<<"${place#*:}" || fail "the ${place%%:*} does not tell of pausing: ${place#*:}"
 done
 
-desk_require_tools
-desk_start_screen
-desk_start_program
-# Until the first tick the figure's label shows its "X"; the first frame replaces it.
-desk_record "$DESK_ARTEFACTS/samples.txt" "$(desk_figure_region)" 2 5000
-read -r changes _ < <(desk_pace "$DESK_ARTEFACTS/samples.txt")
-[ "$changes" -ge 2 ] || fail "the unpacked program's figure changed $changes times in 5 s, expected its first frames"
-desk_shot dancing
-now_ms
-wmctrl -i -c "$WIN" || fail "wmctrl could not close the window"
-desk_wait_exit "$NOW" 5000
-[ "$DESK_RC" = 0 ] || fail "the unpacked program ended with exit code $DESK_RC after its window was closed"
-[ ! -s "$DESK_ARTEFACTS/stderr.log" ] || fail "the unpacked program wrote to stderr: $(head -c 2000 "$DESK_ARTEFACTS/stderr.log")"
-note "PASS: the unpacked program danced ($changes changes) and closed with exit code 0"
+# The desktop tests' check that a program opens, dances and closes (tests/desktop).
+/usr/bin/python3 -m pytest -p no:cacheprovider -q -s -rfE \
+    "$(dirname "$0")/../desktop/test_dances_and_closes.py::test_opens_dances_and_closes_with_zero" \
+    --program="$root/usr/bin/quoltera" --artefacts="$SCRATCH/artefacts" \
+    --frame-watch="${DESK_FRAME_WATCH:?the recorder frame_watch, which the build passes}" ||
+    fail "the unpacked program did not open, dance and close with exit code 0 (see above)"
+note "PASS: the unpacked program danced and closed with exit code 0"

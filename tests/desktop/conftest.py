@@ -1,0 +1,112 @@
+"""Fixtures of the desktop tests: the program's private screen with its window manager (desk), and
+what a test built beside the program needs. The build runs each test as a test of its own, with
+the paths below (tests/desktop/CMakeLists.txt)."""
+
+import os
+import signal
+
+import pytest
+
+import desk as desktop
+
+
+def pytest_addoption(parser):
+    group = parser.getgroup("desktop")
+    group.addoption("--program", help="the program under test")
+    group.addoption("--artefacts", help="where the test leaves its screenshots and logs")
+    group.addoption("--frame-watch", help="the recorder of the window's pictures")
+    group.addoption("--icon-dir", help="the renderings of the icon, SIZE.png")
+    group.addoption("--stock-window", help="a window of Qt's stock widgets")
+    group.addoption("--desktop-file", help="the program's launcher")
+    group.addoption("--contrast-probe", help="the program's contrast reckoning (contrast_probe)")
+    group.addoption("--build", help="the build folder whose programs none may leave running")
+
+
+def pytest_configure(config):
+    # pyatspi's own calls of what its library now calls by other names: nothing of the tests'.
+    config.addinivalue_line("filterwarnings", "ignore::DeprecationWarning:pyatspi")
+    # The build's timeout ends a test with TERM: let the fixtures stop what it started.
+    def interrupted(number, frame):
+        raise KeyboardInterrupt(f"signal {number}")
+
+    signal.signal(signal.SIGTERM, interrupted)
+    signal.signal(signal.SIGHUP, interrupted)
+
+
+def pytest_terminal_summary(terminalreporter):
+    # A test that was skipped proved nothing: the run fails (as one that found no test does).
+    if terminalreporter.stats.get("skipped"):
+        terminalreporter.write_line("FAIL: a desktop test was skipped")
+
+
+def pytest_sessionfinish(session, exitstatus):
+    reporter = session.config.pluginmanager.get_plugin("terminalreporter")
+    if exitstatus == 0 and reporter is not None and reporter.stats.get("skipped"):
+        session.exitstatus = 1
+
+
+def _option(request, name):
+    value = request.config.getoption(name)
+    if not value:
+        pytest.fail(f"the test needs --{name.replace('_', '-')} (the build passes it)")
+    return value
+
+
+@pytest.fixture
+def artefacts(request):
+    return _option(request, "artefacts")
+
+
+@pytest.fixture
+def wm(request):
+    """The window manager: openbox, unless a test runs under each of several."""
+    return getattr(request, "param", "openbox")
+
+
+@pytest.fixture
+def desk_without_screen(request, artefacts, wm):
+    """The test's artefacts and processes, with no screen started yet."""
+    d = desktop.Desk(_option(request, "program"), artefacts,
+                     request.config.getoption("frame_watch"), wm)
+    yield d
+    d.close()
+
+
+@pytest.fixture
+def desk(desk_without_screen):
+    """A private X screen with the window manager, ready for the program."""
+    desk_without_screen.start_screen()
+    return desk_without_screen
+
+
+@pytest.fixture
+def frame_watch(request):
+    path = _option(request, "frame_watch")
+    if not os.access(path, os.X_OK):
+        pytest.fail(f"the recorder {path} is not built (target frame_watch)")
+    return path
+
+
+@pytest.fixture
+def reader(desk):
+    """The accessibility bus, up before the program starts, and a screen reader's connection."""
+    import atspi_reader
+    return atspi_reader.Reader(desk)
+
+
+@pytest.fixture
+def more_desks(request, artefacts, wm):
+    """Screens of their own for a test that works on several side by side: more_desks(NAME) is a
+    Desk with its screen up, its artefacts in ARTEFACTS/NAME."""
+    made = []
+
+    def make(name):
+        d = desktop.Desk(_option(request, "program"), os.path.join(artefacts, name),
+                         request.config.getoption("frame_watch"), wm)
+        made.append(d)
+        d.start_screen()
+        return d
+
+    yield make
+    for d in made:
+        d.close()
