@@ -190,7 +190,7 @@ window_runs="
 an unknown argument       |                      | --bogus             | ^quoltera: ignoring the argument \"--bogus\" \\(the only options are --help and --version\\)$
 session restore           |                      | -session 10d3f2a9b7 |
 end of the options        |                      | --                  |
-help after the end        |                      | -- --help           | ^quoltera: ignoring the argument \"--help\" \\(the only
+help after the end        |                      | -- --help           | ^quoltera: ignoring the argument \"--help\" \\(after \"--\" no word is an option\\)$
 bytes that are not UTF-8  |                      | t\\xffx\\xc2\\x9b[0m\\xc3\\xa4 | ^quoltera: ignoring the argument \"t\\\\xffx\\\\xc2\\\\x9b\\[0mä\" \\(the only
 a warning at start        | env -u XDG_RUNTIME_DIR |                   | ^QStandardPaths: XDG_RUNTIME_DIR not set
 "
