@@ -1,13 +1,14 @@
 // The spin edit's key filter and its check of pasted text: any key text, with any modifiers, in
 // any locale's decimal separator, gets an answer without a crash or undefined behaviour, and the
 // answer keeps the field's rules: Enter is refused, a shortcut is left to the text field, and
-// whatever is typed holds only digits, signs and the separator.
+// whatever is typed holds only digits (of any script), signs and the separator.
 
 #include "SpinInput.h"
 #include "SpinText.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -33,9 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::u16string text = input.Text();
 
     const bool pastable = IsSpinText(text, decimalPoint);
-    for (const char16_t c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::optional<TSpinDigit> digit =
+                ReadSpinDigit(std::u16string_view(text).substr(i))) {
+            i += digit->length;
+            continue;
+        }
+        const char16_t c = text[i++];
         const bool allowed =
-            (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
+            c == u'+' || c == u'-' ||
             (!decimalPoint.empty() && decimalPoint.find(c) != std::u16string::npos);
         if (pastable && !allowed && decimalPoint.size() == 1) {
             Finding("a text with a foreign character passes as the field's text");

@@ -1,8 +1,9 @@
 // The spin edit's reading of its text: every text reads as a number or as none, without a crash
 // or undefined behaviour, and agrees with the rule written out here a second way (a sign, then
-// ASCII digits, a run beyond 32 bits reading as the limit on its side). What the field shows
-// after the user leaves it reads back as a value within the bounds, in plain decimal form, and
-// leaving again changes nothing.
+// decimal digits of any script, a run beyond 32 bits reading as the limit on its side; which
+// characters are digits, and their values, the unit tests hold to Qt's character tables). What the
+// field shows after the user leaves it reads back as a value within the bounds, in plain decimal
+// form, and leaving again changes nothing.
 
 #include "SpinInput.h"
 #include "SpinText.h"
@@ -31,13 +32,21 @@ std::optional<int> Expected(const std::u16string& Text) {
         return std::nullopt;
     }
     std::string digits;
-    for (; i < Text.size(); ++i) {
-        if (Text[i] < u'0' || Text[i] > u'9') {
+    while (i < Text.size()) {
+        const std::optional<TSpinDigit> digit = ReadSpinDigit(std::u16string_view(Text).substr(i));
+        if (!digit) {
             return std::nullopt;
         }
-        if (!digits.empty() || Text[i] != u'0') {
-            digits.push_back(static_cast<char>(Text[i]));
+        if (digit->length != 1 && digit->length != 2) {
+            Finding("a digit is neither one UTF-16 unit nor a surrogate pair");
         }
+        if (digit->value < 0 || digit->value > 9) {
+            Finding("a digit's value is not 0 to 9");
+        }
+        if (!digits.empty() || digit->value != 0) {
+            digits.push_back(static_cast<char>('0' + digit->value));
+        }
+        i += digit->length;
     }
     if (digits.size() > 10) {
         return negative ? INT_MIN : INT_MAX;

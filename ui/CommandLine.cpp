@@ -45,11 +45,14 @@ int Answer(std::ostream& Out, std::ostream& Err, std::string_view Text) {
 std::optional<int> AnswerCommandLine(int argc, const char* const argv[], std::ostream& Out,
                                      std::ostream& Err) {
     std::vector<std::string_view> ignored;
-    bool options = true; // until "--", after which every word is an argument
+    bool options = true;       // until "--", after which every word is an argument
+    bool notOptions = false;   // a word was ignored where an option could have stood
+    bool afterOptions = false; // a word was ignored after "--"
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (!options) {
             ignored.push_back(argument);
+            afterOptions = true;
             continue;
         }
         if (argument == "--") {
@@ -67,6 +70,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const argv[], std::os
             continue;
         }
         ignored.push_back(argument);
+        notOptions = true;
     }
     if (!ignored.empty()) {
         std::string line = ignored.size() == 1 ? "quoltera: ignoring the argument"
@@ -74,7 +78,18 @@ std::optional<int> AnswerCommandLine(int argc, const char* const argv[], std::os
         for (const std::string_view argument : ignored) {
             line += ' ' + QuotedForTerminal(argument);
         }
-        Err << line << " (the only options are --help and --version)\n";
+        // The options are worth naming only to someone who may have meant one; a word after
+        // "--" was never taken as an option, whatever it looks like, so it is told why it is
+        // no option rather than which ones there are.
+        if (notOptions && afterOptions) {
+            line += " (the only options are --help and --version, and after \"--\" no word is "
+                    "an option)";
+        } else if (notOptions) {
+            line += " (the only options are --help and --version)";
+        } else {
+            line += " (after \"--\" no word is an option)";
+        }
+        Err << line << "\n";
         Err.flush();
     }
     return std::nullopt;

@@ -123,4 +123,7 @@ void TForm1::TogglePause() {
         Label1->SetAccessibleDescription(dancing_.description);
         Label1->SetAccessibleClickDescription(dancing_.clickDescription);
     }
+    // A change of description is told to a screen reader only about the object that has the
+    // focus, which the figure never has: the form says it out loud instead.
+    Announce(paused_ ? "Dance paused" : "Dance resumed");
 }

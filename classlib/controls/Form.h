@@ -75,6 +75,11 @@ public:
     void Show();
     void Close();
 
+    // Has a screen reader say AText once, wherever the keyboard focus is in the form, without
+    // moving it: for a change the person did not move the focus to, such as a state that the
+    // window shows only by its looks.
+    void Announce(const std::string& AText);
+
     // On: every key pressed in the form reaches OnKeyDown first, also while a control has the
     // keyboard focus, before that control sees it. Off (the default): only keys pressed while
     // no control has the focus.

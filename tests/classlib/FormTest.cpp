@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -313,6 +314,44 @@ TEST_F(FormKeys, KeyPreviewOff_KeysForAControlGoToItAlone) {
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(edit->Text(), "2005");
     EXPECT_EQ(beeps, 1);
+}
+
+// ---- announcements ---------------------------------------------------------------------
+
+// A screen reader hears each announcement as a notification that appears, the same words twice
+// as twice, while the focus stays in the field, its keys work as before and the window looks
+// the same to the pixel.
+TEST_F(FormKeys, Announce_ANotificationForEachCall_FocusKeysAndLookUnchanged) {
+    form->SetKeyPreview(false);
+    ShowForm();
+    const QImage before = WidgetOf(*form)->grab().toImage();
+    const TAnnouncements announcements;
+    form->Announce("Dance paused");
+    form->Announce("Dance paused");
+    form->Announce("Dance resumed");
+    EXPECT_EQ(announcements.Names(),
+              (std::vector<std::string>{"Dance paused", "Dance paused", "Dance resumed"}));
+    EXPECT_TRUE(WidgetOf(*form)->grab().toImage() == before);
+
+    EXPECT_TRUE(Field().hasFocus());
+    QTest::keyClick(&Field(), Qt::Key_5);
+    EXPECT_EQ(edit->Text(), "2005");
+    EXPECT_EQ(beeps, 0);
+
+    // Among the window's children, the notification holds the last words and takes no focus.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(WidgetOf(*form));
+    ASSERT_NE(window, nullptr);
+    int notifications = 0;
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface* child = window->child(i);
+        if (child && child->role() == QAccessible::Notification) {
+            ++notifications;
+            EXPECT_EQ(child->text(QAccessible::Name), QString("Dance resumed"));
+            EXPECT_FALSE(child->state().focusable);
+            EXPECT_FALSE(child->state().invisible);
+        }
+    }
+    EXPECT_EQ(notifications, 1);
 }
 
 TEST_F(FormKeys, NoControlWithTheFocus_TheFormHasTheKeysWithOrWithoutKeyPreview) {

@@ -7,6 +7,7 @@
 #include "Label.h"
 #include "QtTestSupport.h"
 #include "SpinBox.h"
+#include "SpinText.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -15,16 +16,19 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTimer>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -122,24 +126,44 @@ TEST_P(SpinEditRead, Text_ReadsAsItsIntegerOrMinValue) {
 // too long for 32 bits as the limit on its side, and reading applies no bounds.
 INSTANTIATE_TEST_SUITE_P(
     Texts, SpinEditRead,
-    testing::Values(ReadCase{"Number", "200", 200}, ReadCase{"Empty", "", 20},
-                    ReadCase{"LoneMinus", "-", 20}, ReadCase{"LonePlus", "+", 20},
-                    ReadCase{"TrailingLetter", "12a", 20}, ReadCase{"LonePoint", ".", 20},
-                    ReadCase{"LoneComma", ",", 20}, ReadCase{"Fraction", "1.5", 20},
-                    ReadCase{"JustAboveIntMax", "2147483648", INT_MAX},
-                    ReadCase{"JustBelowIntMin", "-2147483649", INT_MIN},
-                    ReadCase{"ManyDigits", "99999999999999999999999", INT_MAX},
-                    ReadCase{"ManyDigitsNegative", "-99999999999999999999999", INT_MIN},
-                    // 2^64: a reading that let 64 bits wrap before clamping would see 0.
-                    ReadCase{"TwoToThe64", "18446744073709551616", INT_MAX},
-                    ReadCase{"TwoToThe64Negative", "-18446744073709551616", INT_MIN},
-                    ReadCase{"ManyLeadingZeros", "000000000000000000000042", 42},
-                    ReadCase{"NegativeBelowMin", "-5", -5}, ReadCase{"AboveMax", "9000", 9000},
-                    ReadCase{"LeadingSpace", " 5", 20}, ReadCase{"TrailingSpace", "5 ", 20},
-                    ReadCase{"DoubleSign", "--5", 20}, ReadCase{"PlusSign", "+7", 7},
-                    ReadCase{"LeadingZeros", "007", 7}, ReadCase{"IntMax", "2147483647", INT_MAX},
-                    ReadCase{"IntMin", "-2147483648", INT_MIN},
-                    ReadCase{"ArabicIndicDigit", "\xd9\xa5", 20}),
+    testing::Values(
+        ReadCase{"Number", "200", 200}, ReadCase{"Empty", "", 20}, ReadCase{"LoneMinus", "-", 20},
+        ReadCase{"LonePlus", "+", 20}, ReadCase{"TrailingLetter", "12a", 20},
+        ReadCase{"LonePoint", ".", 20}, ReadCase{"LoneComma", ",", 20},
+        ReadCase{"Fraction", "1.5", 20}, ReadCase{"JustAboveIntMax", "2147483648", INT_MAX},
+        ReadCase{"JustBelowIntMin", "-2147483649", INT_MIN},
+        ReadCase{"ManyDigits", "99999999999999999999999", INT_MAX},
+        ReadCase{"ManyDigitsNegative", "-99999999999999999999999", INT_MIN},
+        // 2^64: a reading that let 64 bits wrap before clamping would see 0.
+        ReadCase{"TwoToThe64", "18446744073709551616", INT_MAX},
+        ReadCase{"TwoToThe64Negative", "-18446744073709551616", INT_MIN},
+        ReadCase{"ManyLeadingZeros", "000000000000000000000042", 42},
+        ReadCase{"NegativeBelowMin", "-5", -5}, ReadCase{"AboveMax", "9000", 9000},
+        ReadCase{"LeadingSpace", " 5", 20}, ReadCase{"TrailingSpace", "5 ", 20},
+        ReadCase{"DoubleSign", "--5", 20}, ReadCase{"PlusSign", "+7", 7},
+        ReadCase{"LeadingZeros", "007", 7}, ReadCase{"IntMax", "2147483647", INT_MAX},
+        ReadCase{"IntMin", "-2147483648", INT_MIN},
+        // Decimal digits of every script, mixed or not; numerals that are no
+        // decimal digits (a superscript, a fraction, a Roman numeral) read as none.
+        ReadCase{"ArabicIndicDigit", "\xd9\xa5", 5},
+        ReadCase{"ArabicIndic", "\xd9\xa3\xd9\xa0\xd9\xa0", 300},
+        ReadCase{"Devanagari", "\xe0\xa5\xa9\xe0\xa5\xa6\xe0\xa5\xa6", 300},
+        ReadCase{"ExtendedArabicIndic", "\xdb\xb4\xdb\xb0\xdb\xb0", 400},
+        ReadCase{"MixedWithAscii",
+                 "\xd9\xa3"
+                 "0\xe0\xa5\xa6",
+                 300},
+        ReadCase{"SignAndArabicIndic", "-\xd9\xa5", -5},
+        ReadCase{"FullwidthNines", "\xef\xbc\x99\xef\xbc\x99", 99},
+        // Beyond the BMP, a digit is a surrogate pair: mathematical bold 3, 0, 0.
+        ReadCase{"BoldMathematical", "\xf0\x9d\x9f\x91\xf0\x9d\x9f\x8e\xf0\x9d\x9f\x8e", 300},
+        ReadCase{"ArabicIndicPastIntMax",
+                 "\xd9\xa9\xd9\xa9\xd9\xa9\xd9\xa9\xd9\xa9\xd9\xa9\xd9\xa9\xd9\xa9\xd9\xa9\xd9\xa9"
+                 "\xd9\xa9",
+                 INT_MAX},
+        ReadCase{"Superscript", "2\xc2\xb2", 20}, ReadCase{"VulgarFraction", "\xc2\xbd", 20},
+        ReadCase{"RomanNumeral", "\xe2\x85\xab", 20},
+        ReadCase{"ArabicDecimalSeparator", "\xd9\xa3\xd9\xab\xd9\xa5", 20}),
     [](const testing::TestParamInfo<ReadCase>& Info) { return Info.param.name; });
 
 // ---- writing ---------------------------------------------------------------------------
@@ -405,11 +429,126 @@ TEST_F(SpinEditOnForm, DecimalSeparator_IsTheLocalesOne) {
     QLocale::setDefault(saved);
 }
 
+// A person's digits are those of their script, as their keyboard or input method types them:
+// typed, pasted or written by a screen reader, they make the number they say in any locale, and
+// once the person leaves the field it shows that number as the program writes every value.
+enum class TEntry { Typed, Pasted, ScreenReader };
+
+struct LocaleDigitsCase {
+    const char* name;
+
+    friend void PrintTo(const LocaleDigitsCase& Case, std::ostream* Out) { *Out << Case.name; }
+    const char* locale;
+    const char* text;
+};
+
+class SpinEditLocaleDigits
+    : public SpinEditOnForm,
+      public testing::WithParamInterface<std::tuple<LocaleDigitsCase, TEntry>> {
+protected:
+    ~SpinEditLocaleDigits() override { QLocale::setDefault(saved); }
+    const QLocale saved;
+};
+
+TEST_P(SpinEditLocaleDigits, DigitsOfAnyScript_MakeTheirNumber) {
+    const auto& [digits, entry] = GetParam();
+    QLocale::setDefault(QLocale(QString::fromLatin1(digits.locale)));
+    UseDelayBounds();
+    edit->SetValue(200);
+    ShowForm();
+    changes = 0;
+    const QString text = QString::fromUtf8(digits.text);
+    switch (entry) {
+    case TEntry::Typed:
+        QTest::keyClick(&Box(), 'a', Qt::ControlModifier);
+        // One key per character, as a keyboard of that script sends it: QTest's own typing of a
+        // string knows only Latin-1.
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, c.unicode(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&Box(), &press);
+            QApplication::sendEvent(&Box(), &release);
+        }
+        break;
+    case TEntry::Pasted:
+        QTest::keyClick(&Box(), 'a', Qt::ControlModifier);
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&Box(), 'v', Qt::ControlModifier);
+        break;
+    case TEntry::ScreenReader: {
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(&Box());
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field->editableTextInterface(), nullptr);
+        field->editableTextInterface()->replaceText(0, 3, text);
+        break;
+    }
+    }
+    EXPECT_EQ(edit->Text(), digits.text);
+    EXPECT_EQ(edit->Value(), 300);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_GE(changes, 1);
+
+    QTest::keyClick(&Box(), Qt::Key_Tab);
+    ASSERT_TRUE(WaitUntil([&] { return Box(*other).hasFocus(); }));
+    EXPECT_EQ(edit->Text(), "300");
+    EXPECT_EQ(edit->Value(), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Digits, SpinEditLocaleDigits,
+    testing::Combine(
+        testing::Values(
+            LocaleDigitsCase{"EgyptianArabic", "ar_EG", "\xd9\xa3\xd9\xa0\xd9\xa0"},
+            LocaleDigitsCase{"HindiDevanagari", "hi_IN", "\xe0\xa5\xa9\xe0\xa5\xa6\xe0\xa5\xa6"},
+            LocaleDigitsCase{"EgyptianArabicMixedWithAscii", "ar_EG",
+                             "\xd9\xa3"
+                             "00"},
+            LocaleDigitsCase{"HindiAscii", "hi_IN", "300"},
+            LocaleDigitsCase{"EnglishDevanagari", "en_US", "\xe0\xa5\xa9\xe0\xa5\xa6\xe0\xa5\xa6"},
+            LocaleDigitsCase{"PersianExtendedArabicIndic", "fa_IR", "\xdb\xb3\xdb\xb0\xdb\xb0"}),
+        testing::Values(TEntry::Typed, TEntry::Pasted, TEntry::ScreenReader)),
+    [](const testing::TestParamInfo<std::tuple<LocaleDigitsCase, TEntry>>& Info) {
+        const TEntry entry = std::get<1>(Info.param);
+        return std::string(std::get<0>(Info.param).name) + (entry == TEntry::Typed ? "_Typed"
+                                                            : entry == TEntry::Pasted
+                                                                ? "_Pasted"
+                                                                : "_ScreenReader");
+    });
+
+// The field's digits are Unicode's decimal digits, with their values, exactly as Qt's own
+// character tables have them, over every code point; anything else is no digit.
+TEST(SpinDigits, EveryCodePoint_IsADigitExactlyWhenQtSaysSo) {
+    int digits = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        const QString text = QString::fromUcs4(&c, 1);
+        const std::optional<TSpinDigit> digit = ReadSpinDigit(TextView(text));
+        const bool isDigit = QChar::category(c) == QChar::Number_DecimalDigit;
+        ASSERT_EQ(digit.has_value(), isDigit) << "U+" << std::hex << std::uint32_t{c};
+        if (digit) {
+            ++digits;
+            ASSERT_EQ(digit->value, QChar::digitValue(c)) << "U+" << std::hex << std::uint32_t{c};
+            ASSERT_EQ(digit->length, static_cast<std::size_t>(text.size()));
+        }
+    }
+    EXPECT_GE(digits, 600) << "Unicode 14 has 66 scripts' ten digits";
+    // A lone surrogate, or one cut off at the end, is no digit, nor part of one.
+    for (const std::u16string& text : {std::u16string{0xD835}, std::u16string{0xDFCE},
+                                       std::u16string{0xDFCE, 0xD835}, std::u16string{}}) {
+        EXPECT_FALSE(ReadSpinDigit(text).has_value());
+        EXPECT_FALSE(ReadSpinInteger(text).has_value());
+    }
+    EXPECT_FALSE(IsSpinText(std::u16string{u'1', 0xD835}, u"."));
+}
+
 TEST_F(SpinEditOnForm, PastedText_FollowsTheTypingRules) {
     ShowForm();
     for (const auto& [pasted, taken] :
          {std::pair{"4 x", false}, std::pair{"12", true}, std::pair{"-5.5", true},
-          std::pair{"+1", true}, std::pair{"1e3", false}, std::pair{"\xd9\xa5", false}}) {
+          std::pair{"+1", true}, std::pair{"1e3", false}, std::pair{"\xd9\xa5", true},
+          std::pair{"\xc2\xb2", false}}) {
         SCOPED_TRACE(pasted);
         edit->SetText("7");
         beeps = 0;
@@ -762,7 +901,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AccessibleTextCase{"LetterInserted", Insert(3, "x"), "200"},
                     AccessibleTextCase{"SpaceInserted", Insert(1, " "), "200"},
                     AccessibleTextCase{"Exponent", Replace(0, 3, "1e3"), "200"},
-                    AccessibleTextCase{"ArabicIndicDigit", Replace(0, 3, "\xd9\xa5"), "200"},
+                    AccessibleTextCase{"ArabicIndicDigit", Replace(0, 3, "\xd9\xa5"), "\xd9\xa5"},
+                    AccessibleTextCase{"Superscript", Replace(0, 3, "\xc2\xb2"), "200"},
                     AccessibleTextCase{"AllReplacedByDigits", Replace(0, 3, "500"), "500"},
                     AccessibleTextCase{"DigitInserted", Insert(3, "5"), "2005"},
                     AccessibleTextCase{"SignAndPoint", Replace(0, 3, "-5.5"), "-5.5"},

@@ -41,64 +41,72 @@ def _call(bus, destination, path, interface, method, arguments=None):
         return None
 
 
+def start_bus(desk):
+    """Starts the accessibility bus in the test's session bus and has the program join it when
+    started (desk's environment); returns once the bus is up."""
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        fail("the test reads the program as a screen reader does: run it inside "
+             "dbus-run-session")
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    if not os.access(launcher, os.X_OK):
+        fail(f"{launcher} is missing (Debian package at-spi2-core); scripts/deps installs it")
+    # A runtime folder of its own, where its socket is.
+    runtime = desk.folder()
+    log = open(os.path.join(desk.artefacts, "atspi.log"), "wb")
+    with log:
+        bus_process = desk.processes.start(
+            [launcher, "--launch-immediately"],
+            env={**desk.environment, "XDG_RUNTIME_DIR": runtime}, stdout=log,
+            stderr=subprocess.STDOUT)
+    # Up when it owns its name on the session bus and its address is the socket in its own
+    # runtime folder. Asking the name's owner before it has one would have the session bus
+    # start another launcher for it, with the session bus's environment: no display and no
+    # runtime folder, so its socket would be ~/.cache/at-spi/bus, the same for every test
+    # running at the time, and each test's end would take it from the others.
+    bus = _session_bus()
+    from gi.repository import GLib
+
+    def up():
+        owned = _call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                      "org.freedesktop.DBus", "NameHasOwner",
+                      GLib.Variant("(s)", ("org.a11y.Bus",)))
+        if not owned or not owned[0]:
+            return False
+        address = _call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")
+        return bool(address) and f"unix:path={runtime}/" in address[0]
+
+    # Asked again each time a name on the session bus changes hands, and every 0.1 s.
+    context = GLib.MainContext.default()
+    watch = bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus",
+                                 "NameOwnerChanged", "/org/freedesktop/DBus", None, 0,
+                                 lambda *event: None)
+    try:
+        deadline = time.monotonic() + 10
+        while not up():
+            if time.monotonic() > deadline:
+                with open(os.path.join(desk.artefacts, "atspi.log"), errors="replace") as f:
+                    fail(f"the accessibility bus did not come up: {f.read()}")
+            fired = []
+            tick = GLib.timeout_add(100, lambda: fired.append(True) and False)
+            context.iteration(True)
+            if not fired:
+                GLib.source_remove(tick)
+    finally:
+        bus.signal_unsubscribe(watch)
+    desk.environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    return bus_process
+
+
 class Reader:
-    """Starts the accessibility bus in the test's session bus, has the program join it when
-    started (desk's environment), and reads and drives the program as a screen reader does."""
+    """Starts the accessibility bus (start_bus) and reads and drives the program as a screen
+    reader does."""
 
     def __init__(self, desk):
-        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-            fail("the test reads the program as a screen reader does: run it inside "
-                 "dbus-run-session")
-        launcher = "/usr/libexec/at-spi-bus-launcher"
-        if not os.access(launcher, os.X_OK):
-            fail(f"{launcher} is missing (Debian package at-spi2-core); scripts/deps installs it")
         self.desk = desk
-        # A runtime folder of its own, where its socket is.
-        runtime = desk.folder()
-        log = open(os.path.join(desk.artefacts, "atspi.log"), "wb")
-        with log:
-            self.bus_process = desk.processes.start(
-                [launcher, "--launch-immediately"], env={**desk.environment,
-                                                         "XDG_RUNTIME_DIR": runtime},
-                stdout=log, stderr=subprocess.STDOUT)
-        # Up when it owns its name on the session bus and its address is the socket in its own
-        # runtime folder. Asking the name's owner before it has one would have the session bus
-        # start another launcher for it, with the session bus's environment: no display and no
-        # runtime folder, so its socket would be ~/.cache/at-spi/bus, the same for every test
-        # running at the time, and each test's end would take it from the others.
-        bus = _session_bus()
-        from gi.repository import GLib
-
-        def up():
-            owned = _call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                          "org.freedesktop.DBus", "NameHasOwner",
-                          GLib.Variant("(s)", ("org.a11y.Bus",)))
-            if not owned or not owned[0]:
-                return False
-            address = _call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")
-            return bool(address) and f"unix:path={runtime}/" in address[0]
-
-        # Asked again each time a name on the session bus changes hands, and every 0.1 s.
-        context = GLib.MainContext.default()
-        watch = bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus",
-                                     "NameOwnerChanged", "/org/freedesktop/DBus", None, 0,
-                                     lambda *event: None)
-        try:
-            deadline = time.monotonic() + 10
-            while not up():
-                if time.monotonic() > deadline:
-                    with open(os.path.join(desk.artefacts, "atspi.log"), errors="replace") as f:
-                        fail(f"the accessibility bus did not come up: {f.read()}")
-                fired = []
-                tick = GLib.timeout_add(100, lambda: fired.append(True) and False)
-                context.iteration(True)
-                if not fired:
-                    GLib.source_remove(tick)
-        finally:
-            bus.signal_unsubscribe(watch)
-        desk.environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.bus_process = start_bus(desk)
         # Only now: the library asks for the bus's address as it starts.
         import pyatspi
+        from gi.repository import GLib
         from gi.repository import Atspi
         self.pyatspi = pyatspi
         self.Atspi = Atspi

@@ -85,7 +85,7 @@ WINDOW_RUNS = [
     ("session restore", [], [b"-session", b"10d3f2a9b7"], None),
     ("end of the options", [], [b"--"], None),
     ("help after the end", [], [b"--", b"--help"],
-     r'^quoltera: ignoring the argument "--help" \(the only'),
+     r'^quoltera: ignoring the argument "--help" \(after "--" no word is an option\)$'),
     ("bytes that are not UTF-8", [], [b"t\xffx\xc2\x9b[0m\xc3\xa4"],
      r'^quoltera: ignoring the argument "t\\xffx\\xc2\\x9b\[0mä" \(the only'),
     # The last of the C1 controls (U+009F), and "/" in an overlong three-byte form, which a

@@ -2,7 +2,12 @@
 application id that names its launcher, opens at the layout's outer size, dances, and ends on
 SIGTERM with exit code 0 and nothing on stderr. Nothing here drives input (the headless
 compositor has no seat), so the window is closed by the request to end that a session sends at
-logout."""
+logout.
+
+The compositor going away while the figure dances ends the program within 2 s, as the X server
+going away does (test_display_loss.py): exit status 1, not a crash, and the last line on standard
+error is the program's own, after whatever the platform said. Both ways a compositor goes: killed
+outright, and ended in order by SIGTERM."""
 
 import glob
 import hashlib
@@ -17,10 +22,12 @@ import numpy
 import pytest
 from PIL import Image
 
-from desk import OUTER_H, OUTER_W, TITLE, alive, fail, note, now_ms, wait
+from desk import OUTER_H, OUTER_W, SANITIZER, TITLE, alive, fail, note, now_ms, wait
 
 # The panel at the top shows the time; only what lies below it is compared.
 PANEL_H = 68
+SOCKET_NAME = "quoltera-test"
+OWN_LINE = "quoltera: the connection to the display server broke; the window is gone"
 
 
 @pytest.fixture
@@ -30,8 +37,7 @@ def launcher(request):
     return path
 
 
-def test_wayland_dances_under_weston_and_ends_with_zero(desk_without_screen, launcher):
-    desk = desk_without_screen
+def check_tools():
     for tool, package in (("weston", "weston"), ("weston-screenshooter", "weston")):
         if not shutil.which(tool):
             fail(f"{tool} is missing (Debian package {package}); scripts/deps installs it")
@@ -39,20 +45,60 @@ def test_wayland_dances_under_weston_and_ends_with_zero(desk_without_screen, lau
         fail("Qt's Wayland platform plugin is missing (Debian package qt6-wayland); scripts/deps "
              "installs it")
 
-    # The compositor's runtime folder holds its socket; the program gets a folder of its own.
+
+def start_weston(desk, folder, *options):
+    """weston on the headless backend, its runtime folder (which holds its socket) a new one, its
+    log FOLDER/weston.log with every request its clients make (the proto scope). Returns the
+    process, the runtime folder, the socket's path and the log's."""
     runtime = desk.folder()
-    log = os.path.join(desk.artefacts, "weston.log")
-    with open(os.path.join(desk.artefacts, "weston.out"), "wb") as out:
-        # --debug opens the screenshot protocol; the proto scope logs every request clients make.
-        desk.processes.start(
-            ["weston", "--backend=headless-backend.so", "--use-pixman", "--socket=quoltera-test",
-             "--width=1024", "--height=768", "--idle-time=0", "--debug",
+    log = os.path.join(folder, "weston.log")
+    with open(os.path.join(folder, "weston.out"), "wb") as out:
+        weston = desk.processes.start(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={SOCKET_NAME}",
+             "--width=1024", "--height=768", "--idle-time=0", *options,
              "--logger-scopes=log,proto", f"--log={log}"],
             env={**desk.environment, "XDG_RUNTIME_DIR": runtime}, stdout=out,
             stderr=subprocess.STDOUT)
-    socket = os.path.join(runtime, "quoltera-test")
+    socket = os.path.join(runtime, SOCKET_NAME)
     if not wait(lambda: os.path.exists(socket), 10):
-        fail("weston did not open its socket within 10 s")
+        with open(os.path.join(folder, "weston.out"), errors="replace") as f:
+            fail(f"weston did not open its socket within 10 s: {f.read()[-1000:]}")
+    return weston, runtime, socket, log
+
+
+def start_program(desk, socket):
+    """The program on the compositor's socket, not on X. Under AddressSanitizer its allocations
+    are traced through unwind tables, not frame pointers: Qt's EGL integration starts Mesa's
+    software driver here (no render node under a compositor that draws in memory); on AMD
+    processors the driver keeps its cache topology in a global block that it never frees, and the
+    driver is unloaded at the end, so LeakSanitizer sees the block lost. The driver has no frame
+    pointers: without this the trace stops inside it, at a module already gone, and the
+    suppression (libEGL_mesa, which loaded the driver) cannot find its name. It costs about three
+    seconds of processor at the start, once."""
+    environment = {"WAYLAND_DISPLAY": socket, "DISPLAY": None, "QT_QPA_PLATFORM": "wayland"}
+    if SANITIZER == "address":
+        options = desk.environment.get("ASAN_OPTIONS")
+        environment["ASAN_OPTIONS"] = (options + ":" if options else "") + "fast_unwind_on_malloc=0"
+    return desk.start_program(environment=environment, wait_window=False, xcb=False)
+
+
+def read(path):
+    with open(path, errors="replace") as f:
+        return f.read()
+
+
+def wait_titled(program, log, what=""):
+    titled = f'set_title("{TITLE}")'
+    if not wait(lambda: re.search(r"xdg_toplevel@[0-9]+\." + re.escape(titled), read(log)), 10):
+        fail(f'{what}no window titled "{TITLE}" within 10 s; the program '
+             f"{'runs' if alive(program.process) else 'has ended'}: {program.stderr()[:2000]}")
+
+
+def test_wayland_dances_under_weston_and_ends_with_zero(desk_without_screen, launcher):
+    desk = desk_without_screen
+    check_tools()
+    # --debug opens the screenshot protocol.
+    _, runtime, socket, log = start_weston(desk, desk.artefacts, "--debug")
 
     def shot(name):
         """The compositor's picture of the whole output, kept as NAME.png."""
@@ -87,18 +133,12 @@ def test_wayland_dances_under_weston_and_ends_with_zero(desk_without_screen, lau
         fail("weston shows no settled desktop within 10 s (see desktop.png)")
     desktop = settled[0]
 
-    program = desk.start_program(environment={"WAYLAND_DISPLAY": socket, "DISPLAY": None,
-                                              "QT_QPA_PLATFORM": "wayland"},
-                                 wait_window=False, xcb=False)
+    program = start_program(desk, socket)
 
     def weston_log():
-        with open(log, errors="replace") as f:
-            return f.read()
+        return read(log)
 
-    titled = f'set_title("{TITLE}")'
-    if not wait(lambda: re.search(r"xdg_toplevel@[0-9]+\." + re.escape(titled), weston_log()), 10):
-        fail(f'no window titled "{TITLE}" within 10 s; the program '
-             f"{'runs' if alive(program.process) else 'has ended'}: {program.stderr()[:2000]}")
+    wait_titled(program, log)
     ids = re.findall(r'xdg_toplevel@[0-9]+\.set_app_id\("([^"]*)"\)', weston_log())
     app_id = ids[-1] if ids else None
     assert app_id == os.path.basename(launcher).removesuffix(".desktop"), \
@@ -157,3 +197,40 @@ def test_wayland_dances_under_weston_and_ends_with_zero(desk_without_screen, lau
     assert program.stderr() == "", "the program wrote to stderr"
     errors = re.findall(r".*wl_display@[0-9]+\.error.*", weston_log())
     assert not errors, f"the compositor reported a protocol error: {errors[:3]}"
+
+
+def test_wayland_loss_ends_the_program_with_its_own_last_line(desk_without_screen):
+    desk = desk_without_screen
+    check_tools()
+    for signal_name in ("SIGKILL", "SIGTERM"):
+        folder = os.path.join(desk.artefacts, signal_name)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        weston, _, socket, log = start_weston(desk, folder)
+        program = start_program(desk, socket)
+        wait_titled(program, log, f"{signal_name}: ")
+
+        # Dancing, so the compositor goes while frames come: three more frames drawn.
+        def commits():
+            return len(re.findall(r"wl_surface@[0-9]+\.commit\(\)", read(log)))
+
+        drawn = commits()
+        if not wait(lambda: commits() >= drawn + 3, 10):
+            fail(f"{signal_name}: the window drew no three frames within 10 s")
+
+        start = now_ms()
+        weston.send_signal(getattr(signal, signal_name))
+        rc = program.wait_exit(start, 2000)
+        desk.processes.stop(weston)
+        stderr = program.stderr()
+        shutil.copy(program.err, os.path.join(folder, "stderr.log"))
+        note(f"{signal_name}: ended {program.exit_ms} ms after the compositor got it, with exit "
+             f"status {rc}; stderr: {stderr[:500]}")
+        assert rc != "hang", f"{signal_name}: the program still ran 2 s after the compositor went"
+        # 128 + a signal's number: ended by a signal (a crash, an abort), not by itself.
+        assert rc < 128, f"{signal_name}: the program was ended by signal {rc - 128}"
+        assert rc == 1, f"{signal_name}: the program ended with exit status {rc}, not 1"
+        lines = stderr.splitlines()
+        assert lines and lines[-1] == OWN_LINE, \
+            f"{signal_name}: the last line on stderr is not the program's own"
+        assert lines.count(OWN_LINE) == 1, f"{signal_name}: the program's line came more than once"

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Processes events until Condition holds or Timeout passes; true when it held. It sleeps until
 // an event comes, so that a condition an event makes true is seen at once, and the machine's
@@ -51,4 +56,28 @@ public:
 
 private:
     std::function<void()> action_;
+};
+
+// The notifications a screen reader is told of while it lives: the name of each one as it starts
+// showing, in order. A screen reader learns of them from the showing of the notification object
+// itself; in a test without a screen reader Qt sends its accessibility events nowhere, so it is
+// the showing that is watched here, and the name read then.
+class TAnnouncements : public QObject {
+public:
+    TAnnouncements() { QCoreApplication::instance()->installEventFilter(this); }
+
+    const std::vector<std::string>& Names() const { return names_; }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Show) {
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(Watched);
+            if (object && object->role() == QAccessible::Notification) {
+                names_.push_back(object->text(QAccessible::Name).toStdString());
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string> names_;
 };

@@ -22,6 +22,9 @@ struct TCommandLineCase {
 };
 
 const std::string Hint = " (the only options are --help and --version)\n";
+const std::string AfterEnd = " (after \"--\" no word is an option)\n";
+const std::string BothHints =
+    " (the only options are --help and --version, and after \"--\" no word is an option)\n";
 
 const TCommandLineCase Cases[] = {
     {"NoArguments_WindowOpensSilently", {}, std::nullopt, TOut::Nothing, ""},
@@ -119,14 +122,19 @@ const TCommandLineCase Cases[] = {
      {"--", "--help"},
      std::nullopt,
      TOut::Nothing,
-     "quoltera: ignoring the argument \"--help\"" + Hint},
+     "quoltera: ignoring the argument \"--help\"" + AfterEnd},
+    {"OptionsAndDoubleDashAfterDoubleDash_AreArguments",
+     {"--", "--version", "--", "-h"},
+     std::nullopt,
+     TOut::Nothing,
+     "quoltera: ignoring the arguments \"--version\" \"--\" \"-h\"" + AfterEnd},
     {"EveryWordAfterDoubleDash_IsAnArgument",
      {"one", "--", "--version", "--", "-session", "10d3f2a9b7c1"},
      std::nullopt,
      TOut::Nothing,
      "quoltera: ignoring the arguments \"one\" \"--version\" \"--\" \"-session\" "
      "\"10d3f2a9b7c1\"" +
-         Hint},
+         BothHints},
     {"HelpBeforeDoubleDash_Answers", {"--help", "--"}, 0, TOut::Usage, ""},
 };
 

@@ -285,8 +285,10 @@ TEST_P(MainWindowPause, Paused_HoldsTheFrameWithTheTimerOffAndResumesOneFullDela
     TypeDelay("20");
     ASSERT_EQ(Form1->ThreadedTimer1->Interval(), 20u);
     ASSERT_TRUE(WaitForTicks(3));
+    const TAnnouncements announcements;
 
     Toggle();
+    EXPECT_EQ(announcements.Names(), std::vector<std::string>{"Dance paused"});
     EXPECT_TRUE(Form1->Paused());
     EXPECT_FALSE(Form1->ThreadedTimer1->Enabled());
     const std::size_t held = shown.size();
@@ -308,6 +310,7 @@ TEST_P(MainWindowPause, Paused_HoldsTheFrameWithTheTimerOffAndResumesOneFullDela
 
     const auto resumed = Clock::now();
     Toggle();
+    EXPECT_EQ(announcements.Names(), (std::vector<std::string>{"Dance paused", "Dance resumed"}));
     EXPECT_FALSE(Form1->Paused());
     EXPECT_TRUE(Form1->ThreadedTimer1->Enabled());
     EXPECT_EQ(Description(), DancingDescription);

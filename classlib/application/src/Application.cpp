@@ -109,6 +109,37 @@ std::unique_ptr<QApplication> StartPlatform(int& Argc, char** Argv) {
     }
     return platform;
 }
+// The program's last word when the display server goes away while it runs, however the platform
+// learns of it.
+void SayTheDisplayIsGone() {
+    std::fflush(nullptr);
+    std::fprintf(stderr, "%s: the connection to the display server broke; the window is gone\n",
+                 program_invocation_short_name);
+    std::fflush(nullptr);
+}
+
+// Qt's Wayland platform ends the process by itself when the compositor goes away: it says so,
+// from whichever of its threads noticed first (often two of them, each once), then calls
+// _exit(1), which runs no exit handler, so EndAtExit never hears of it. Its message is the one
+// moment the program has: there the platform's words are passed on, the program's own follow,
+// and the process ends with the status the platform would have given it. The lock is never
+// released, so a second thread's report of the same loss waits here until the process is gone
+// instead of coming after the program's line.
+QtMessageHandler passOnAfterStart = nullptr;
+bool onWayland = false;
+void WatchForLostCompositor(QtMsgType Type, const QMessageLogContext& Context,
+                            const QString& Text) {
+    if (onWayland && Type != QtDebugMsg && Type != QtInfoMsg &&
+        Text.startsWith(QLatin1String("The Wayland connection"))) {
+        static std::mutex ending;
+        ending.lock();
+        passOnAfterStart(Type, Context, Text);
+        SayTheDisplayIsGone();
+        _exit(EXIT_FAILURE);
+    }
+    passOnAfterStart(Type, Context, Text);
+}
+
 // Qt's own words (a field's context menu, say) in the person's language, as every other Qt
 // program on the desktop shows them. The words of the program itself are its own business. A
 // form's layout places its controls from the left edge, so a language written from right to left
@@ -148,6 +179,8 @@ void TApplication::Initialize() {
     static int argc = 1;
     static char* argv[] = {program_invocation_name, nullptr};
     platform_ = std::make_unique<TPlatform>(TPlatform{StartPlatform(argc, argv)});
+    onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    passOnAfterStart = qInstallMessageHandler(WatchForLostCompositor);
     TranslatePlatform();
     guiThread_ = std::this_thread::get_id();
     // The program's launcher is named after it. Under Wayland this name is the application id
@@ -193,6 +226,7 @@ void TApplication::Finalize() {
     if (platform_) {
         endSignals_.reset();
         platform_.reset();
+        qInstallMessageHandler(passOnAfterStart);
     }
 }
 
@@ -223,10 +257,7 @@ void TApplication::EndAtExit() {
         // neither the forms nor the platform can be taken down in order, and a timer's worker
         // may still run. End at once, as a failure: there is nothing of ours to save. The
         // platform's own words come first; the program's, last, say what ended it.
-        std::fflush(nullptr);
-        std::fprintf(stderr, "%s: the connection to the display server broke; the window is gone\n",
-                     program_invocation_short_name);
-        std::fflush(nullptr);
+        SayTheDisplayIsGone();
         _exit(EXIT_FAILURE);
     }
     theApplication.Finalize();

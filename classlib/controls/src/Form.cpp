@@ -165,6 +165,13 @@ void TForm::Show() {
     widget->activateWindow();
 }
 
+void TForm::Announce(const std::string& AText) {
+    if (!impl_->announcer) {
+        impl_->announcer = new TAnnouncer(impl_->Widget());
+    }
+    impl_->announcer->Announce(QString::fromStdString(AText));
+}
+
 void TForm::Close() {
     impl_->Widget()->close();
 }

@@ -2,6 +2,7 @@
 
 // The platform's side of a form: the Qt window that shows it.
 
+#include "Announcer.h"
 #include "Form.h"
 #include "FormWidget.h"
 
@@ -20,6 +21,8 @@ struct TFormImpl {
 
     std::unique_ptr<TFormWidget> widget;
     bool shownOnce = false;
+    // Made with the first announcement; the form's window owns it, as it owns its controls'.
+    TAnnouncer* announcer = nullptr;
 };
 
 TFormImpl& ImplOf(const TForm& Form);

@@ -3,17 +3,29 @@
 // The rules of a spin edit's text, apart from any widget: how a text reads as a number, what
 // typing and pasting may put into it, and what it shows once the user has left it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The whole text as a 32-bit integer: an optional sign, then one or more ASCII digits. A run of
-// digits beyond the integer range reads as the limit on its side, so a huge number stays huge.
-// Any other text (empty, a lone sign, a fraction, spaces, other digits) reads as none.
+// The value of the decimal digit that starts Text (a character of Unicode's general category Nd,
+// in any script: ASCII, Arabic-Indic, Devanagari, ..., a surrogate pair for one beyond the BMP),
+// and how many UTF-16 units it takes; nothing when Text starts with anything else.
+struct TSpinDigit {
+    int value;
+    std::size_t length;
+};
+std::optional<TSpinDigit> ReadSpinDigit(std::u16string_view Text);
+
+// The whole text as a 32-bit integer: an optional "+" or "-", then one or more decimal digits,
+// of any script and mixed as they come. A run of digits beyond the integer range reads as the
+// limit on its side, so a huge number stays huge. Any other text (empty, a lone sign, a
+// fraction, spaces) reads as none.
 std::optional<int> ReadSpinInteger(std::u16string_view Text);
 
 // True when Text, typed or pasted as a whole, holds only what the field takes from typing:
-// ASCII digits, "+", "-" and the locale's DecimalPoint. The empty text qualifies.
+// decimal digits of any script, "+", "-" and the locale's DecimalPoint. The empty text
+// qualifies.
 bool IsSpinText(std::u16string_view Text, std::u16string_view DecimalPoint);
 
 enum class TSpinKey {
