@@ -30,12 +30,12 @@ namespace {
 using TExtents = std::array<std::uint32_t, 4>; // left, right, top, bottom
 
 // The window manager's side: its own connection to the server, as a window manager has.
-class TAnnouncer {
+class TWindowManagerStandIn {
 public:
-    TAnnouncer() : connection_(xcb_connect(nullptr, nullptr)) {}
-    ~TAnnouncer() { xcb_disconnect(connection_); }
-    TAnnouncer(const TAnnouncer&) = delete;
-    TAnnouncer& operator=(const TAnnouncer&) = delete;
+    TWindowManagerStandIn() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~TWindowManagerStandIn() { xcb_disconnect(connection_); }
+    TWindowManagerStandIn(const TWindowManagerStandIn&) = delete;
+    TWindowManagerStandIn& operator=(const TWindowManagerStandIn&) = delete;
 
     bool Connected() const { return xcb_connection_has_error(connection_) == 0; }
 
@@ -95,7 +95,7 @@ class WindowFrame : public testing::TestWithParam<TFrameCase> {};
 
 TEST_P(WindowFrame, AnnouncedWhileNormal_ClientAreaKeepsTheOuterSize) {
     const TFrameCase& frameCase = GetParam();
-    TAnnouncer windowManager;
+    TWindowManagerStandIn windowManager;
     ASSERT_TRUE(windowManager.Connected());
     TForm form(nullptr, "TForm", "");
     form.SetSize(164, 299);
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     {
         // Listed before the platform starts, which reads the list once as it connects.
-        TAnnouncer windowManager;
+        TWindowManagerStandIn windowManager;
         if (!windowManager.Connected()) {
             std::fprintf(stderr, "cannot connect to the private X screen\n");
             return 1;
