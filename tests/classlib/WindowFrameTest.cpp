@@ -254,7 +254,7 @@ void PrintTo(const TStateCase& Case, std::ostream* Out) {
 class WindowFrameAcrossStates : public testing::TestWithParam<TStateCase> {};
 
 TEST_P(WindowFrameAcrossStates, FrameOfAChangeOfState_LeavesTheWindowManagersSize) {
-    TAnnouncer windowManager;
+    TWindowManagerStandIn windowManager;
     ASSERT_TRUE(windowManager.Connected());
     TForm form(nullptr, "TForm", "");
     form.SetSize(164, 299);
@@ -263,7 +263,7 @@ TEST_P(WindowFrameAcrossStates, FrameOfAChangeOfState_LeavesTheWindowManagersSiz
     ASSERT_TRUE(
         WaitUntil([&] { return widget.isVisible() && widget.windowHandle()->isExposed(); }));
     const auto window = static_cast<std::uint32_t>(widget.winId());
-    TMarkCounter marks(window, windowManager.Atom(TAnnouncer::MarkName));
+    TMarkCounter marks(window, windowManager.Atom(TWindowManagerStandIn::MarkName));
     const auto shows = [&](int ClientWidth, int ClientHeight, int OuterWidth, int OuterHeight) {
         return form.ClientWidth() == ClientWidth && form.ClientHeight() == ClientHeight &&
                form.Width() == OuterWidth && form.Height() == OuterHeight;
