@@ -38,6 +38,9 @@ FIGURE_BOTTOM = 200
 WINDOW_MANAGERS = ("openbox", "metacity", "xfwm4", "icewm", "fluxbox", "mutter", "kwin_x11")
 # The Debian package of each window manager's program.
 WM_PACKAGES = {wm: wm for wm in WINDOW_MANAGERS} | {"kwin_x11": "kwin-x11"}
+# The window managers that put up a panel of their own, which takes its strip off the work area
+# some time after the window manager has announced itself (on a busy machine, seconds later).
+WM_PANELS = {"icewm", "fluxbox"}
 
 # Under AddressSanitizer the leak check runs as the program ends, which on a busy machine takes up
 # to a second by itself, and the program's reports are symbolized as the test ends.
@@ -792,16 +795,20 @@ class Desk:
         manager may put up its panel, which makes the work area smaller, a moment after it has
         announced itself, and a person starts a program on a desktop that is up."""
         last = [None, time.monotonic()]
+        screen = self.x.display.screen()
+        whole = (0, 0, screen.width_in_pixels, screen.height_in_pixels)
 
         def held():
             now = self.x.work_area()
             if now != last[0]:
                 last[:] = [now, time.monotonic()]
+            if self.wm in WM_PANELS and now == whole:
+                return None  # its panel is not up yet
             return time.monotonic() - last[1] >= 1 and now
 
-        area = self.x.wait(held, 10)
+        area = self.x.wait(held, 20)
         if not area:
-            fail(f"the work area did not settle within 10 s: {last[0]}")
+            fail(f"the work area did not settle within 20 s: {last[0]}")
         return area
 
     def start_program(self, **options):
