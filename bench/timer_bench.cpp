@@ -53,6 +53,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -411,6 +412,21 @@ void SlackWait(benchmark::State& State, bool LowSlack) {
     }
 }
 
+// A whole number on the command line; anything else is told as such.
+int Count(const std::string& Text) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(Text, &used);
+    } catch (const std::logic_error&) {
+        used = 0;
+    }
+    if (used == 0 || used != Text.size()) {
+        throw std::runtime_error("not a whole number: " + Text);
+    }
+    return value;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: timer_bench [--rounds N] [--benchmark_...]\n"
                          "       timer_bench idle [SECONDS] [--benchmark_...]\n"
@@ -435,9 +451,9 @@ int main(int argc, char** argv) {
             if (args[i].rfind("--benchmark_", 0) == 0) {
                 passed.push_back(argv[argc - static_cast<int>(args.size()) + static_cast<int>(i)]);
             } else if (args[i] == "--rounds" && i + 1 < args.size() && mode.empty()) {
-                rounds = std::stoi(args[++i]);
+                rounds = Count(args[++i]);
             } else if (mode == "idle" && i == 0 && args[i][0] != '-') {
-                seconds = std::stoi(args[i]);
+                seconds = Count(args[i]);
             } else {
                 return Usage();
             }
