@@ -1,7 +1,8 @@
 #pragma once
 
-// What the benchmarks share: order statistics of a sample, and the flat JSON object of named
-// figures that each benchmark writes and scripts/bench merges into one.
+// Order statistics of a sample, and the flat JSON object of named figures that the whole
+// program's measurement from outside writes and report.py merges with the others. The
+// benchmarks of our own code take the statistics over their repetitions (Statistics.h).
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,11 @@ handler", measured at 20 ms; at 200 ms the bare sleep there plus the hand-off's 
 which does not depend on the delay). The whole program's context switches and CPU per tick are
 set against a stock Qt window doing the same dance.
 
-usage: report.py OUT_DIR PART.json... --samples SAMPLES.txt
+Each part is either Google Benchmark's JSON (timer_bench, rescale_bench), whose statistics over
+the repetitions are taken as they are and whose repetitions are the period errors plotted, or a
+flat object of named figures (desktop_bench).
+
+usage: report.py OUT_DIR PART.json...
 Writes OUT_DIR/latest.json, OUT_DIR/period_error.png and the tables in Markdown,
 OUT_DIR/summary.md.
 """
@@ -160,14 +164,43 @@ def print_table(f, beside):
         print(f"{what:<48} {figure:>10}  {bound:<60} {'met' if met else 'MISSED'}")
 
 
-def read_samples(samples_path):
-    """{(delay, source): [period error in us]} from lines "SOURCE DELAY_MS ERROR_US"."""
-    errors = {}
-    for line in Path(samples_path).read_text().split("\n"):
-        if line.strip():
-            source, delay, error = line.split()
-            errors.setdefault((delay, source), []).append(float(error))
-    return errors
+def benchmark_name(run):
+    """A run's name without what Google Benchmark appends: "tick/20ms/ours", "idle"."""
+    return run["run_name"].split("/iterations:")[0]
+
+
+def from_benchmark(doc, errors):
+    """The figures of Google Benchmark's JSON under our names; the period errors of its
+    repetitions go into errors, as {(delay, source): [us]}."""
+    figures = {}
+    aggregates = {}
+    for run in doc["benchmarks"]:
+        if "error_occurred" in run and run["error_occurred"]:
+            sys.exit(f"report.py: {run['name']}: {run.get('error_message', 'failed')}")
+        name = benchmark_name(run)
+        if run["run_type"] == "aggregate":
+            aggregates[(name, run["aggregate_name"])] = run
+        elif name.startswith("tick/"):
+            _, delay, source = name.split("/")
+            errors.setdefault((delay.removesuffix("ms"), source), []).append(run["error_us"])
+        elif name == "idle":
+            figures["idle_wakeups_10s"] = run["wakeups_10s.disabled"]
+    for (name, statistic), run in aggregates.items():
+        parts = name.split("/")
+        if parts[0] == "tick":
+            key = f"tick.{parts[1].removesuffix('ms')}.{parts[2]}"
+            if statistic in ("median", "p95", "p99", "max"):
+                figures[f"{key}.{statistic}_us"] = run["error_us"]
+            elif statistic == "sum":
+                figures[f"{key}.early"] = run["early"]
+        if statistic == "sum" and parts[0] in ("tick", "off") and parts[-1] != "floor":
+            which = "disabled" if parts[0] == "off" else parts[1].removesuffix("ms")
+            figures[f"cpu_percent.{which}.{parts[-1]}"] = 100 * run["cpu_s"] / run["wall_s"]
+        if name == "rescale_handler" and statistic == "median":
+            if run["time_unit"] != "us":
+                sys.exit(f"report.py: rescale_handler in {run['time_unit']}, not us")
+            figures["rescale_us.median"] = run["real_time"]
+    return figures
 
 
 def markdown(f, beside):
@@ -256,14 +289,13 @@ def plot(errors, png_path):
 
 
 def main(argv):
-    if len(argv) < 4 or "--samples" not in argv:
+    if len(argv) < 3 or any(a.startswith("-") for a in argv[1:]):
         sys.exit(__doc__)
     out = Path(argv[1])
-    at = argv.index("--samples")
-    parts, samples = argv[2:at], argv[at + 1]
-    figures = {}
-    for part in parts:
-        figures.update(json.loads(Path(part).read_text()))
+    figures, errors = {}, {}
+    for part in argv[2:]:
+        doc = json.loads(Path(part).read_text())
+        figures.update(from_benchmark(doc, errors) if "benchmarks" in doc else doc)
     missing = [k for k in KEYS if k not in figures]
     extra = [k for k in figures if k not in KEYS and not is_beside(k)]
     if missing or extra:
@@ -272,7 +304,7 @@ def main(argv):
     (out / "latest.json").write_text(json.dumps(latest, indent=2) + "\n")
     beside = {k: figures[k] for k in figures if is_beside(k)}
     print_table(latest, beside)
-    plot(read_samples(samples), out / "period_error.png")
+    plot(errors, out / "period_error.png")
     (out / "summary.md").write_text(markdown(latest, beside))
     print(f"\nwrote {out / 'latest.json'}, {out / 'period_error.png'} and {out / 'summary.md'}")
 

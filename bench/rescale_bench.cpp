@@ -1,12 +1,15 @@
-// The time the window's resize handler takes: the program's own window, resized back and forth
-// between its first size and one and a half times it, with the handler bound by its layout
-// timed on each call. Run it on a display (or on Qt's offscreen platform):
+// The time the window's resize handler takes, on Google Benchmark: the program's own window,
+// resized back and forth between its first size and one and a half times it, each resize one
+// repetition timed by hand around the handler bound by its layout. Run it on a display (or on
+// Qt's offscreen platform):
 //
-//   rescale_bench [--resizes N] [--json FILE]
+//   rescale_bench [--resizes N] [--benchmark_...]
+//
+// Google Benchmark's own flags go through, e.g. --benchmark_out=FILE for its JSON.
 
 #include "Application.h"
 #include "ComponentClasses.h"
-#include "Figures.h"
+#include "Statistics.h"
 #include "quoltera.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,60 +25,88 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-int Measure(int Resizes, const std::string& Json) {
+struct TResizer {
+    int width = 0;
+    int height = 0;
+    int done = 0;
+    std::vector<double> handlerSeconds; // of every OnResize call since the last resize
+};
+
+void Resize(benchmark::State& State, TResizer& Resizer) {
+    for (auto _ : State) {
+        Resizer.handlerSeconds.clear();
+        if (Resizer.done++ % 2 == 0) {
+            Form1->SetSize(Resizer.width * 3 / 2, Resizer.height * 3 / 2);
+        } else {
+            Form1->SetSize(Resizer.width, Resizer.height);
+        }
+        const TClock::time_point deadline = TClock::now() + std::chrono::seconds(2);
+        while (Resizer.handlerSeconds.empty() && TClock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        if (Resizer.handlerSeconds.empty()) {
+            State.SkipWithError("a resize brought no OnResize in 2 s");
+            return;
+        }
+        State.SetIterationTime(Resizer.handlerSeconds.front());
+    }
+}
+
+int Measure(int Resizes) {
     Application->Initialize();
     RegisterComponentClasses(Application->Classes());
     Application->CreateForm(Form1);
     Form1->Show();
 
-    std::vector<double> handlerUs;
+    TResizer resizer;
     const TNotifyEvent handler = Form1->OnResize;
     Form1->OnResize = [&](TObject* Sender) {
         const TClock::time_point start = TClock::now();
         handler(Sender);
-        handlerUs.push_back(
-            std::chrono::duration<double, std::micro>(TClock::now() - start).count());
+        resizer.handlerSeconds.push_back(
+            std::chrono::duration<double>(TClock::now() - start).count());
     };
 
     // Lets the window manager frame the window first; that resize is not counted.
-    const auto settle = [](int Milliseconds) {
-        const TClock::time_point until = TClock::now() + std::chrono::milliseconds(Milliseconds);
-        while (TClock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    };
-    settle(500);
-    handlerUs.clear();
-    const int width = Form1->Width();
-    const int height = Form1->Height();
-    for (int i = 0; i < Resizes; ++i) {
-        const std::size_t seen = handlerUs.size();
-        if (i % 2 == 0) {
-            Form1->SetSize(width * 3 / 2, height * 3 / 2);
-        } else {
-            Form1->SetSize(width, height);
-        }
-        const TClock::time_point deadline = TClock::now() + std::chrono::seconds(2);
-        while (handlerUs.size() == seen && TClock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        if (handlerUs.size() == seen) {
-            std::fprintf(stderr, "rescale_bench: resize %d brought no OnResize in 2 s\n", i + 1);
-            Application->Finalize();
-            return 1;
-        }
+    const TClock::time_point until = TClock::now() + std::chrono::milliseconds(500);
+    while (TClock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    Application->Finalize();
+    resizer.width = Form1->Width();
+    resizer.height = Form1->Height();
 
-    std::printf("rescale handler: median %.1f us, p95 %.1f us, max %.1f us over %zu calls\n",
-                bench::Median(handlerUs), bench::Quantile(handlerUs, 0.95),
-                bench::Quantile(handlerUs, 1), handlerUs.size());
-    if (!Json.empty()) {
-        bench::TFigures figures;
-        figures.Set("rescale_us.median", bench::Median(handlerUs));
-        figures.Write(Json);
-    }
+    bench::WithOrderStatistics(
+        benchmark::RegisterBenchmark("rescale_handler",
+                                     [&](benchmark::State& s) { Resize(s, resizer); })
+            ->Iterations(1)
+            ->Repetitions(Resizes)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->DisplayAggregatesOnly(true));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Application->Finalize();
     return 0;
+}
+
+// A whole number on the command line; anything else is told as such.
+int Count(const std::string& Text) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(Text, &used);
+    } catch (const std::logic_error&) {
+        used = 0;
+    }
+    if (used == 0 || used != Text.size()) {
+        throw std::runtime_error("not a whole number: " + Text);
+    }
+    return value;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: rescale_bench [--resizes N] [--benchmark_...]\n");
+    return 2;
 }
 
 } // namespace
@@ -82,23 +114,22 @@ int Measure(int Resizes, const std::string& Json) {
 int main(int argc, char** argv) {
     try {
         int resizes = 300;
-        std::string json;
-        bool understood = argc % 2 == 1; // options come in pairs
-        for (int i = 1; understood && i + 1 < argc; i += 2) {
+        std::vector<char*> passed{argv[0]};
+        for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
-            if (arg == "--resizes") {
-                resizes = std::stoi(argv[i + 1]);
-            } else if (arg == "--json") {
-                json = argv[i + 1];
+            if (arg.rfind("--benchmark_", 0) == 0) {
+                passed.push_back(argv[i]);
+            } else if (arg == "--resizes" && i + 1 < argc) {
+                resizes = Count(argv[++i]);
             } else {
-                understood = false;
+                return Usage();
             }
         }
-        if (!understood || resizes < 1) {
-            std::fprintf(stderr, "usage: rescale_bench [--resizes N] [--json FILE]\n");
-            return 2;
+        if (resizes < 1 ||
+            !bench::InitializeBenchmark(static_cast<int>(passed.size()), passed.data(), {})) {
+            return Usage();
         }
-        return Measure(resizes, json);
+        return Measure(resizes);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "rescale_bench: %s\n", error.what());
         return 1;

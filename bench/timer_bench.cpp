@@ -1,34 +1,39 @@
-// How precisely and how cheaply the threaded timer ticks, side by side with its peers.
+// How precisely and how cheaply the threaded timer ticks, side by side with its peers, on Google
+// Benchmark: each repetition is one period, timed by hand, and the figures are the statistics
+// over the repetitions.
 //
-//   timer_bench [--rounds N] [--json FILE] [--samples FILE]
+//   timer_bench [--rounds N] [--benchmark_...]
 //       Tick precision at 20 and 200 ms of three sources: our TThreadedTimer driving a label as
 //       the window's handler does (off, text, on); a single-shot precise QTimer restarted in its
 //       handler doing the same; and the machine's floor, a bare clock_nanosleep on a thread.
-//       Each period's error is the time from one handler (or wake-up) to the next minus the
-//       delay. The sources take turns in blocks, N rounds of them (10 by default), so that the
-//       noise of a shared machine falls on all alike. The CPU time (user + system) per second
-//       of wall time is taken over the same blocks, and over blocks with both timers off.
-//       At 20 ms a fourth source shows the floor of any timer whose handler runs on another
-//       thread than the one that waits: a bare clock_nanosleep followed by the hand-off of the
-//       tick to the GUI thread, which runs the same handler ("handoff").
-//       --json writes the figures, --samples every period's error ("SOURCE DELAY_MS ERROR_US").
-//   timer_bench idle [S] [--json FILE]
+//       A period runs from the handler that restarts the source to the next handler (or
+//       wake-up); its error (counter error_us) is the period minus the delay, and a period
+//       shorter than the delay counts as early. The repetitions of all sources are interleaved
+//       in random order, so that the noise of a shared machine falls on all alike: N rounds'
+//       worth of them (10 by default; a round is 30 periods at 20 ms, 20 at 200 ms). The CPU
+//       time (user + system) of the process and the wall time of each period are counted too
+//       (cpu_s, wall_s), and over spans with both timers off ("off/..."). At 20 ms a fourth
+//       source shows the floor of any timer whose handler runs on another thread than the one
+//       that waits: a bare clock_nanosleep followed by the hand-off of the tick to the GUI
+//       thread, which runs the same handler ("handoff").
+//   timer_bench idle [S] [--benchmark_...]
 //       CPU time and wake-ups of a disabled timer's thread (and of one at Interval 0) over S
 //       seconds, 10 by default.
-//   timer_bench slack
+//   timer_bench slack [--benchmark_...]
 //       Lateness of a bare condition-variable wait with the kernel's default timer slack and
-//       with 1 ns, taking turns.
+//       with 1 ns, interleaved.
 //
-// Run the first on Qt's offscreen platform or on a display. Numbers depend on the machine and
-// its load; compare figures of one run, never across machines.
+// Google Benchmark's own flags go through, e.g. --benchmark_out=FILE for its JSON. Run the
+// first on Qt's offscreen platform or on a display. Numbers depend on the machine and its load;
+// compare figures of one run, never across machines.
 
 #include "Application.h"
 #include "ComponentClasses.h"
 #include "Dance.h"
-#include "Figures.h"
 #include "Form.h"
 #include "HandOff.h"
 #include "Label.h"
+#include "Statistics.h"
 #include "ThreadedTimer.h"
 
 #include <QEventLoop>
@@ -43,11 +48,12 @@
 #include <dirent.h>
 #include <exception>
 #include <fstream>
+#include <future>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -61,8 +67,8 @@ namespace {
 using TClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-double Microseconds(TClock::duration Duration) {
-    return std::chrono::duration<double, std::micro>(Duration).count();
+double Seconds(TClock::duration Duration) {
+    return std::chrono::duration<double>(Duration).count();
 }
 
 // User + system time of the whole process so far, in seconds.
@@ -75,41 +81,39 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// ---- tick precision and CPU, side by side ----------------------------------------------------
-
-enum class TSource { Ours, QTimer, Floor, HandOff };
-constexpr TSource Sources[] = {TSource::Ours, TSource::QTimer, TSource::Floor};
-
-const char* KeyOf(TSource Source) {
-    switch (Source) {
-    case TSource::Ours:
-        return "ours";
-    case TSource::QTimer:
-        return "qtimer";
-    case TSource::Floor:
-        return "floor";
-    case TSource::HandOff:
-        return "handoff";
-    }
-    return "";
+// Every repetition here is one iteration whose time is taken by hand.
+benchmark::internal::Benchmark* Register(const std::string& Name, int Repetitions,
+                                         std::function<void(benchmark::State&)> Body) {
+    return bench::WithOrderStatistics(
+        benchmark::RegisterBenchmark(Name.c_str(), [Body](benchmark::State& State) { Body(State); })
+            ->Iterations(1)
+            ->Repetitions(Repetitions)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->DisplayAggregatesOnly(true));
 }
 
-struct TSeries {
-    std::vector<double> errorUs; // period minus delay
-    double cpuSeconds = 0;
-    double wallSeconds = 0;
-};
+// ---- tick precision and CPU, side by side ----------------------------------------------------
 
-// Whatever a block measures runs between two of these.
+// Whatever a repetition measures runs between two of these.
 struct TMark {
     TClock::time_point wall;
     double cpu;
     static TMark Now() { return {TClock::now(), ProcessCpuSeconds()}; }
 };
 
-void AddSpan(TSeries& Series, const TMark& From, const TMark& To) {
-    Series.cpuSeconds += To.cpu - From.cpu;
-    Series.wallSeconds += std::chrono::duration<double>(To.wall - From.wall).count();
+// The span as the repetition's time, and the CPU the process spent over it.
+void ReportSpan(benchmark::State& State, const TMark& From, const TMark& To) {
+    State.SetIterationTime(Seconds(To.wall - From.wall));
+    State.counters["cpu_s"] = To.cpu - From.cpu;
+    State.counters["wall_s"] = Seconds(To.wall - From.wall);
+}
+
+void ReportPeriod(benchmark::State& State, milliseconds Delay, const TMark& From, const TMark& To) {
+    ReportSpan(State, From, To);
+    const double errorUs = 1e6 * Seconds(To.wall - From.wall - Delay);
+    State.counters["error_us"] = errorUs;
+    State.counters["early"] = errorUs < 0 ? 1 : 0;
 }
 
 class TBenchForm : public TForm {
@@ -127,92 +131,42 @@ public:
     TLabel* Label1 = nullptr;
 };
 
-// Counts the periods of one block and keeps its errors. The first call only starts the count, so
-// that the wait from switching the source on is not taken for a period.
-class TPeriods {
-public:
-    TPeriods(TSeries& Series, milliseconds Delay, int Periods)
-        : series_(Series), delay_(Delay), periods_(Periods) {}
-
-    // Called first thing on each tick; false once the block has all its periods.
-    bool Tick() {
-        const TClock::time_point now = TClock::now();
-        if (seen_ == 0) {
-            first_ = TMark::Now();
-        } else {
-            series_.errorUs.push_back(Microseconds(now - last_ - delay_));
-        }
-        last_ = now;
-        if (seen_++ == periods_) {
-            AddSpan(series_, first_, TMark::Now());
-            return false;
-        }
-        return true;
+// The timers live across the repetitions, paused between them, as the window pauses its own.
+void OursPeriod(benchmark::State& State, TBenchForm& Form, TThreadedTimer& Timer,
+                milliseconds Delay) {
+    for (auto _ : State) {
+        QEventLoop loop;
+        TMark to{};
+        Timer.OnTimer = [&](TObject*) {
+            to = TMark::Now();
+            Timer.SetEnabled(false);
+            loop.quit();
+        };
+        const TMark from = TMark::Now();
+        Form.ShowNextFrame();
+        Timer.SetEnabled(true);
+        loop.exec();
+        Timer.OnTimer = nullptr;
+        ReportPeriod(State, Delay, from, to);
     }
-
-private:
-    TSeries& series_;
-    milliseconds delay_;
-    int periods_;
-    int seen_ = 0;
-    TClock::time_point last_;
-    TMark first_{};
-};
-
-void OursBlock(TBenchForm& Form, milliseconds Delay, int Periods, TSeries& Series) {
-    QEventLoop loop;
-    TPeriods periods(Series, Delay, Periods);
-    TThreadedTimer timer(nullptr);
-    timer.SetInterval(static_cast<std::uint32_t>(Delay.count()));
-    timer.OnTimer = [&](TObject*) {
-        const bool more = periods.Tick();
-        timer.SetEnabled(false);
-        if (!more) {
-            loop.quit();
-            return;
-        }
-        Form.ShowNextFrame();
-        timer.SetEnabled(true);
-    };
-    timer.SetEnabled(true);
-    loop.exec();
 }
 
-void QTimerBlock(TBenchForm& Form, milliseconds Delay, int Periods, TSeries& Series) {
-    QEventLoop loop;
-    TPeriods periods(Series, Delay, Periods);
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(Delay);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const bool more = periods.Tick();
-        timer.stop();
-        if (!more) {
+void QTimerPeriod(benchmark::State& State, TBenchForm& Form, QTimer& Timer, milliseconds Delay) {
+    for (auto _ : State) {
+        QEventLoop loop;
+        TMark to{};
+        // Disconnected with the loop.
+        QObject::connect(&Timer, &QTimer::timeout, &loop, [&] {
+            to = TMark::Now();
+            Timer.stop();
             loop.quit();
-            return;
-        }
+        });
+        const TMark from = TMark::Now();
         Form.ShowNextFrame();
-        timer.start();
-    });
-    timer.start();
-    loop.exec();
-}
-
-void FloorBlock(milliseconds Delay, int Periods, TSeries& Series) {
-    std::thread sleeper([&] {
-        // The least slack the kernel allows, as our timer's worker asks for.
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        const timespec wait{static_cast<time_t>(Delay.count() / 1000),
-                            static_cast<long>(Delay.count() % 1000) * 1000000L};
-        TPeriods periods(Series, Delay, Periods);
-        do {
-            timespec left = wait;
-            while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
-            }
-        } while (periods.Tick());
-    });
-    sleeper.join();
+        Timer.start();
+        loop.exec();
+        ReportPeriod(State, Delay, from, to);
+    }
 }
 
 timespec At(TClock::time_point Time) {
@@ -221,79 +175,86 @@ timespec At(TClock::time_point Time) {
             static_cast<long>(ns.count() % 1000000000)};
 }
 
+void FloorPeriod(benchmark::State& State, milliseconds Delay) {
+    for (auto _ : State) {
+        TMark from{};
+        TMark to{};
+        std::thread sleeper([&] {
+            // The least slack the kernel allows, as our timer's worker asks for.
+            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+            from = TMark::Now();
+            const timespec deadline = At(from.wall + Delay);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+            }
+            to = TMark::Now();
+        });
+        sleeper.join();
+        ReportPeriod(State, Delay, from, to);
+    }
+}
+
 // A bare sleep on a thread until a delay after the handler restarted it, as our timer counts,
 // then the tick handed to the GUI thread by the class library's hand-off, as our timer does,
 // where the same handler runs. Steady time and CLOCK_MONOTONIC are the same clock here.
-void HandOffBlock(TBenchForm& Form, milliseconds Delay, int Periods, TSeries& Series) {
-    QEventLoop loop;
-    TPeriods periods(Series, Delay, Periods);
+void HandOffPeriod(benchmark::State& State, TBenchForm& Form, milliseconds Delay) {
     THandOff handOff;
-    // Written on the GUI thread while the sleeper waits in the hand-off, read after it.
-    bool done = false;
-    TClock::time_point restartedAt = TClock::now();
-    std::thread sleeper([&] {
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        while (!done) {
-            const timespec deadline = At(restartedAt + Delay);
+    for (auto _ : State) {
+        QEventLoop loop;
+        TMark to{};
+        std::promise<TClock::time_point> restarted;
+        std::thread sleeper([&, at = restarted.get_future()]() mutable {
+            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+            const timespec deadline = At(at.get() + Delay);
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
             }
             handOff.Run([&] {
-                if (!periods.Tick()) {
-                    done = true;
-                    loop.quit();
-                    return;
-                }
-                Form.ShowNextFrame();
-                restartedAt = TClock::now();
+                to = TMark::Now();
+                loop.quit();
             });
-        }
-    });
-    loop.exec();
-    sleeper.join();
-}
-
-// Both timers exist but are off: what is left is what a paused timer costs.
-void DisabledBlock(TSource Source, milliseconds Span, TSeries& Series) {
-    QEventLoop loop;
-    std::unique_ptr<TThreadedTimer> ours;
-    std::unique_ptr<QTimer> theirs;
-    if (Source == TSource::Ours) {
-        ours = std::make_unique<TThreadedTimer>(nullptr);
-        ours->SetInterval(20);
-    } else {
-        theirs = std::make_unique<QTimer>();
-        theirs->setSingleShot(true);
-        theirs->setTimerType(Qt::PreciseTimer);
-        theirs->setInterval(20);
+        });
+        const TMark from = TMark::Now();
+        Form.ShowNextFrame();
+        restarted.set_value(TClock::now());
+        loop.exec();
+        sleeper.join();
+        ReportPeriod(State, Delay, from, to);
     }
-    QTimer::singleShot(Span, &loop, &QEventLoop::quit);
-    const TMark from = TMark::Now();
-    loop.exec();
-    AddSpan(Series, from, TMark::Now());
 }
 
-struct TSideBySideOptions {
-    int rounds = 10;
-    std::string json;
-    std::string samples;
-};
+// The timer exists but is off: what is left is what a paused timer costs.
+void Disabled(benchmark::State& State, bool Ours, milliseconds Span) {
+    for (auto _ : State) {
+        std::unique_ptr<TThreadedTimer> ours;
+        std::unique_ptr<QTimer> theirs;
+        if (Ours) {
+            ours = std::make_unique<TThreadedTimer>(nullptr);
+            ours->SetInterval(20);
+        } else {
+            theirs = std::make_unique<QTimer>();
+            theirs->setSingleShot(true);
+            theirs->setTimerType(Qt::PreciseTimer);
+            theirs->setInterval(20);
+        }
+        QEventLoop loop;
+        QTimer::singleShot(Span, &loop, &QEventLoop::quit);
+        const TMark from = TMark::Now();
+        loop.exec();
+        ReportSpan(State, from, TMark::Now());
+    }
+}
 
 struct TDelayPlan {
     milliseconds delay;
-    int periodsPerBlock;
+    int periodsPerRound;
 };
 
 // A few hundred periods of each source at each delay over the default 10 rounds.
 constexpr TDelayPlan Plans[] = {{milliseconds(20), 30}, {milliseconds(200), 20}};
-constexpr milliseconds DisabledSpan{500};
+constexpr milliseconds DisabledSpan{250}; // two a round
 // The hand-off's cost does not depend on the delay; one delay shows it.
 constexpr milliseconds HandOffDelay{20};
 
-std::string Key(const TDelayPlan& Plan, TSource Source) {
-    return std::to_string(Plan.delay.count()) + "." + KeyOf(Source);
-}
-
-int SideBySide(const TSideBySideOptions& Options) {
+int SideBySide(int Rounds) {
     Application->Initialize();
     RegisterComponentClasses(Application->Classes());
     TBenchForm* form = nullptr;
@@ -301,94 +262,36 @@ int SideBySide(const TSideBySideOptions& Options) {
     form->Show();
     CurrentFrame = 1;
 
-    std::map<std::string, TSeries> series;
-    for (int round = 0; round < Options.rounds; ++round) {
-        for (const TDelayPlan& plan : Plans) {
-            // Each round starts with the next source, so none always follows the same one.
-            for (int turn = 0; turn < 3; ++turn) {
-                const TSource source = Sources[(round + turn) % 3];
-                TSeries& into = series[Key(plan, source)];
-                switch (source) {
-                case TSource::Ours:
-                    OursBlock(*form, plan.delay, plan.periodsPerBlock, into);
-                    break;
-                case TSource::QTimer:
-                    QTimerBlock(*form, plan.delay, plan.periodsPerBlock, into);
-                    break;
-                case TSource::Floor:
-                    FloorBlock(plan.delay, plan.periodsPerBlock, into);
-                    break;
-                case TSource::HandOff:
-                    break;
-                }
-            }
-            if (plan.delay == HandOffDelay) {
-                HandOffBlock(*form, plan.delay, plan.periodsPerBlock,
-                             series[Key(plan, TSource::HandOff)]);
-            }
-        }
-        for (int turn = 0; turn < 2; ++turn) {
-            const TSource source = Sources[(round + turn) % 2];
-            DisabledBlock(source, DisabledSpan, series[std::string("disabled.") + KeyOf(source)]);
-        }
-        std::fprintf(stderr, "\rtimer_bench: round %d of %d", round + 1, Options.rounds);
-    }
-    std::fputc('\n', stderr);
-    Application->Finalize();
-
-    bench::TFigures figures;
-    std::printf("%-12s %9s %9s %9s %9s %6s %8s\n", "period error", "median us", "p95 us", "p99 us",
-                "max us", "early", "CPU %");
+    std::vector<std::unique_ptr<TThreadedTimer>> ours;
+    std::vector<std::unique_ptr<QTimer>> theirs;
     for (const TDelayPlan& plan : Plans) {
-        for (const TSource source :
-             {TSource::Ours, TSource::QTimer, TSource::Floor, TSource::HandOff}) {
-            const std::string key = Key(plan, source);
-            if (series.count(key) == 0) {
-                continue;
-            }
-            const TSeries& s = series[key];
-            const std::vector<double>& e = s.errorUs;
-            const double early = static_cast<double>(
-                std::count_if(e.begin(), e.end(), [](double x) { return x < 0; }));
-            const double cpu = 100 * s.cpuSeconds / s.wallSeconds;
-            std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %6.0f %8.2f\n", key.c_str(),
-                        bench::Median(e), bench::Quantile(e, 0.95), bench::Quantile(e, 0.99),
-                        *std::max_element(e.begin(), e.end()), early, cpu);
-            figures.Set("tick." + key + ".median_us", bench::Median(e));
-            figures.Set("tick." + key + ".p95_us", bench::Quantile(e, 0.95));
-            figures.Set("tick." + key + ".p99_us", bench::Quantile(e, 0.99));
-            figures.Set("tick." + key + ".max_us", *std::max_element(e.begin(), e.end()));
-            figures.Set("tick." + key + ".early", early);
-            if (source != TSource::Floor) {
-                figures.Set("cpu_percent." + key, cpu);
-            }
+        const std::string at = "tick/" + std::to_string(plan.delay.count()) + "ms/";
+        const int repetitions = Rounds * plan.periodsPerRound;
+        const milliseconds delay = plan.delay;
+        TThreadedTimer* timer = ours.emplace_back(std::make_unique<TThreadedTimer>(nullptr)).get();
+        timer->SetInterval(static_cast<std::uint32_t>(delay.count()));
+        QTimer* peer = theirs.emplace_back(std::make_unique<QTimer>()).get();
+        peer->setSingleShot(true);
+        peer->setTimerType(Qt::PreciseTimer);
+        peer->setInterval(delay);
+        Register(at + "ours", repetitions,
+                 [=](benchmark::State& s) { OursPeriod(s, *form, *timer, delay); });
+        Register(at + "qtimer", repetitions,
+                 [=](benchmark::State& s) { QTimerPeriod(s, *form, *peer, delay); });
+        Register(at + "floor", repetitions, [=](benchmark::State& s) { FloorPeriod(s, delay); });
+        if (delay == HandOffDelay) {
+            Register(at + "handoff", repetitions,
+                     [=](benchmark::State& s) { HandOffPeriod(s, *form, delay); });
         }
     }
-    for (const TSource source : {TSource::Ours, TSource::QTimer}) {
-        const TSeries& s = series[std::string("disabled.") + KeyOf(source)];
-        const double cpu = 100 * s.cpuSeconds / s.wallSeconds;
-        figures.Set(std::string("cpu_percent.disabled.") + KeyOf(source), cpu);
-        std::printf("%-12s %56.2f\n", (std::string("off.") + KeyOf(source)).c_str(), cpu);
-    }
-
-    if (!Options.samples.empty()) {
-        std::ofstream out(Options.samples);
-        for (const TDelayPlan& plan : Plans) {
-            for (const TSource source :
-                 {TSource::Ours, TSource::QTimer, TSource::Floor, TSource::HandOff}) {
-                for (const double error : series[Key(plan, source)].errorUs) {
-                    out << KeyOf(source) << ' ' << plan.delay.count() << ' ' << error << '\n';
-                }
-            }
-        }
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", Options.samples.c_str());
-            return 1;
-        }
-    }
-    if (!Options.json.empty()) {
-        figures.Write(Options.json);
-    }
+    Register("off/ours", 2 * Rounds, [](benchmark::State& s) { Disabled(s, true, DisabledSpan); });
+    Register("off/qtimer", 2 * Rounds,
+             [](benchmark::State& s) { Disabled(s, false, DisabledSpan); });
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ours.clear();
+    theirs.clear();
+    Application->Finalize();
     return 0;
 }
 
@@ -447,78 +350,87 @@ std::vector<std::pair<std::string, TThreadCost>> ThreadCosts(const std::string& 
     return costs;
 }
 
-int Idle(int Seconds, const std::string& Json) {
-    // Neither needs the GUI thread: a timer that does not count never hands anything over.
-    // The disabled one is created first, so its worker has the lower thread id.
-    auto disabled = std::make_unique<TThreadedTimer>(nullptr);
-    disabled->SetInterval(20);
-    std::this_thread::sleep_for(milliseconds(50));
-    auto atZero = std::make_unique<TThreadedTimer>(nullptr);
-    atZero->SetInterval(0);
-    atZero->SetEnabled(true);
-    std::this_thread::sleep_for(milliseconds(200)); // let both workers settle into their wait
+// Neither needs the GUI thread: a timer that does not count never hands anything over.
+void IdleSpan(benchmark::State& State, int Seconds) {
+    for (auto _ : State) {
+        // The disabled one is created first, so its worker has the lower thread id.
+        auto disabled = std::make_unique<TThreadedTimer>(nullptr);
+        disabled->SetInterval(20);
+        std::this_thread::sleep_for(milliseconds(50));
+        auto atZero = std::make_unique<TThreadedTimer>(nullptr);
+        atZero->SetInterval(0);
+        atZero->SetEnabled(true);
+        std::this_thread::sleep_for(milliseconds(200)); // let both workers settle into their wait
 
-    const auto before = ThreadCosts("ThreadedTimer");
-    std::this_thread::sleep_for(std::chrono::seconds(Seconds));
-    const auto after = ThreadCosts("ThreadedTimer");
-    if (before.size() != 2 || after.size() != 2) {
-        std::fprintf(stderr, "expected two timer threads, found %zu\n", before.size());
-        return 1;
-    }
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    const char* what[] = {"disabled", "on at Interval 0"};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const long ticks = after[i].second.ticks - before[i].second.ticks;
-        std::printf("timer thread, %s, over %d s: CPU %ld ticks (%.3f s), %ld wake-ups\n", what[i],
-                    Seconds, ticks,
-                    static_cast<double>(ticks) / static_cast<double>(ticksPerSecond),
-                    after[i].second.wakeUps - before[i].second.wakeUps);
-    }
-    if (!Json.empty()) {
-        bench::TFigures figures;
+        const auto before = ThreadCosts("ThreadedTimer");
+        std::this_thread::sleep_for(std::chrono::seconds(Seconds));
+        const auto after = ThreadCosts("ThreadedTimer");
+        if (before.size() != 2 || after.size() != 2) {
+            State.SkipWithError("expected two timer threads");
+            return;
+        }
+        State.SetIterationTime(Seconds);
+        const auto ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+        const char* what[] = {"disabled", "at_interval_0"};
+        for (std::size_t i = 0; i < 2; ++i) {
+            State.counters[std::string("cpu_s.") + what[i]] =
+                static_cast<double>(after[i].second.ticks - before[i].second.ticks) /
+                ticksPerSecond;
+            State.counters[std::string("wakeups.") + what[i]] =
+                static_cast<double>(after[i].second.wakeUps - before[i].second.wakeUps);
+        }
         // Scaled to 10 s, whatever the span was.
-        figures.Set("idle_wakeups_10s",
-                    static_cast<double>(after[0].second.wakeUps - before[0].second.wakeUps) * 10 /
-                        Seconds);
-        figures.Write(Json);
+        State.counters["wakeups_10s.disabled"] =
+            static_cast<double>(after[0].second.wakeUps - before[0].second.wakeUps) * 10 / Seconds;
     }
-    return 0;
 }
 
 // ---- what the timer slack takes off a wait ---------------------------------------------------
 
 // A thread that waits out 20 ms on a condition variable, as the timer's worker does, with the
-// kernel's default timer slack and with 1 ns by turns, so that both see the same load.
-int Slack() {
-    constexpr int Samples = 200;
+// kernel's default timer slack or with 1 ns.
+void SlackWait(benchmark::State& State, bool LowSlack) {
     constexpr milliseconds Interval{20};
-    std::vector<double> late[2];
-    std::thread worker([&] {
-        std::mutex mutex;
-        std::condition_variable never;
-        std::unique_lock lock(mutex);
-        for (int i = 0; i < 2 * Samples; ++i) {
-            const bool lowSlack = i % 2 == 1;
-            prctl(PR_SET_TIMERSLACK, lowSlack ? 1UL : 0UL, 0UL, 0UL, 0UL); // 0: the default
-            const TClock::time_point deadline = TClock::now() + Interval;
+    for (auto _ : State) {
+        double lateUs = 0;
+        TClock::duration waited{};
+        std::thread worker([&] {
+            prctl(PR_SET_TIMERSLACK, LowSlack ? 1UL : 0UL, 0UL, 0UL, 0UL); // 0: the default
+            std::mutex mutex;
+            std::condition_variable never;
+            std::unique_lock lock(mutex);
+            const TClock::time_point start = TClock::now();
+            const TClock::time_point deadline = start + Interval;
             never.wait_until(lock, deadline, [] { return false; });
-            late[lowSlack].push_back(Microseconds(TClock::now() - deadline));
-        }
-    });
-    worker.join();
-    const char* what[] = {"default timer slack", "1 ns timer slack"};
-    for (int i = 0; i < 2; ++i) {
-        std::printf("bare wait, %-20s late by: median %7.1f us, p95 %7.1f us, max %7.1f us\n",
-                    what[i], bench::Median(late[i]), bench::Quantile(late[i], 0.95),
-                    *std::max_element(late[i].begin(), late[i].end()));
+            const TClock::time_point end = TClock::now();
+            lateUs = 1e6 * Seconds(end - deadline);
+            waited = end - start;
+        });
+        worker.join();
+        State.SetIterationTime(Seconds(waited));
+        State.counters["late_us"] = lateUs;
     }
-    return 0;
+}
+
+// A whole number on the command line; anything else is told as such.
+int Count(const std::string& Text) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(Text, &used);
+    } catch (const std::logic_error&) {
+        used = 0;
+    }
+    if (used == 0 || used != Text.size()) {
+        throw std::runtime_error("not a whole number: " + Text);
+    }
+    return value;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: timer_bench [--rounds N] [--json FILE] [--samples FILE]\n"
-                         "       timer_bench idle [SECONDS] [--json FILE]\n"
-                         "       timer_bench slack\n");
+    std::fprintf(stderr, "usage: timer_bench [--rounds N] [--benchmark_...]\n"
+                         "       timer_bench idle [SECONDS] [--benchmark_...]\n"
+                         "       timer_bench slack [--benchmark_...]\n");
     return 2;
 }
 
@@ -532,32 +444,40 @@ int main(int argc, char** argv) {
             mode = args[0];
             args.erase(args.begin());
         }
-        TSideBySideOptions options;
+        int rounds = 10;
         int seconds = 10;
+        std::vector<char*> passed{argv[0]};
         for (std::size_t i = 0; i < args.size(); ++i) {
-            const bool hasValue = i + 1 < args.size();
-            if (args[i] == "--json" && hasValue) {
-                options.json = args[++i];
-            } else if (args[i] == "--samples" && hasValue && mode.empty()) {
-                options.samples = args[++i];
-            } else if (args[i] == "--rounds" && hasValue && mode.empty()) {
-                options.rounds = std::stoi(args[++i]);
+            if (args[i].rfind("--benchmark_", 0) == 0) {
+                passed.push_back(argv[argc - static_cast<int>(args.size()) + static_cast<int>(i)]);
+            } else if (args[i] == "--rounds" && i + 1 < args.size() && mode.empty()) {
+                rounds = Count(args[++i]);
             } else if (mode == "idle" && i == 0 && args[i][0] != '-') {
-                seconds = std::stoi(args[i]);
+                seconds = Count(args[i]);
             } else {
                 return Usage();
             }
         }
-        if (options.rounds < 1 || seconds < 1) {
+        if (rounds < 1 || seconds < 1) {
+            return Usage();
+        }
+        // Interleaved, so that whatever else the machine does falls on every source alike.
+        if (!bench::InitializeBenchmark(static_cast<int>(passed.size()), passed.data(),
+                                        {"--benchmark_enable_random_interleaving=true"})) {
             return Usage();
         }
         if (mode == "idle") {
-            return Idle(seconds, options.json);
+            Register("idle", 1, [seconds](benchmark::State& s) { IdleSpan(s, seconds); });
+        } else if (mode == "slack") {
+            constexpr int Samples = 200;
+            Register("slack/default", Samples, [](benchmark::State& s) { SlackWait(s, false); });
+            Register("slack/1ns", Samples, [](benchmark::State& s) { SlackWait(s, true); });
+        } else {
+            return SideBySide(rounds);
         }
-        if (mode == "slack") {
-            return Slack();
-        }
-        return SideBySide(options);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "timer_bench: %s\n", error.what());
         return 1;
