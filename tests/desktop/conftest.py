@@ -80,6 +80,14 @@ def desk(desk_without_screen):
 
 
 @pytest.fixture
+def stock_window(request):
+    path = request.config.getoption("stock_window")
+    if not path or not os.access(path, os.X_OK):
+        pytest.fail(f"the stock window {path} is not built (--stock-window)")
+    return path
+
+
+@pytest.fixture
 def frame_watch(request):
     path = _option(request, "frame_watch")
     if not os.access(path, os.X_OK):

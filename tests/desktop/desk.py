@@ -634,8 +634,8 @@ class Program:
         as the server reports drawing and at least every 50 ms (frame_watch); keeps the samples as
         NAME.txt and returns them, (ms, hash) each."""
         w, h = region[2], region[3]
-        spec = f"{w}x{h}+{region[0]}+{region[1]}"
-        done = subprocess.run([self.desk.frame_watch, str(self.win), spec, str(changes),
+        geometry = f"{w}x{h}+{region[0]}+{region[1]}"
+        done = subprocess.run([self.desk.frame_watch, str(self.win), geometry, str(changes),
                                str(deadline_ms)], env=self.desk.environment,
                               capture_output=True, text=True)
         with open(os.path.join(self.desk.artefacts, name + ".txt"), "w") as kept:

@@ -121,14 +121,6 @@ class KWin:
         return new
 
 
-@pytest.fixture
-def stock_window(request):
-    path = request.config.getoption("stock_window")
-    if not path or not os.access(path, os.X_OK):
-        pytest.fail(f"the stock window {path} is not built (--stock-window)")
-    return path
-
-
 def test_wayland_states_kwin_wayland_as_the_stock_window_layout_back_exactly(
         desk_without_screen, stock_window):
     desk = desk_without_screen

@@ -54,14 +54,6 @@ def client(geometry):
             f"{geometry.fl},{geometry.fr},{geometry.ft},{geometry.fb}")
 
 
-@pytest.fixture
-def stock_window(request):
-    path = request.config.getoption("stock_window")
-    if not path or not os.access(path, os.X_OK):
-        pytest.fail(f"the stock window {path} is not built (--stock-window)")
-    return path
-
-
 @pytest.mark.parametrize("wm", WINDOW_MANAGERS, indirect=True)
 def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_screen, stock_window,
                                                                 wm):
