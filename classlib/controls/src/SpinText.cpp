@@ -22,6 +22,11 @@ constexpr std::array<char32_t, 66> DigitZeros = {
 };
 
 std::optional<int> DigitValue(char32_t c) {
+    // Below the second script's zero only ASCII's ten are digits: most text never needs the table.
+    if (c < DigitZeros[1]) {
+        return c >= U'0' && c <= U'9' ? std::optional<int>(static_cast<int>(c - U'0'))
+                                      : std::nullopt;
+    }
     const auto next = std::upper_bound(DigitZeros.begin(), DigitZeros.end(), c);
     if (next == DigitZeros.begin()) {
         return std::nullopt;
