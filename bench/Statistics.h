@@ -1,11 +1,13 @@
 #pragma once
 
 // What the benchmarks share: the figures Google Benchmark does not compute over the repetitions
-// by itself, and its flags as these benchmarks want them unless the command line says otherwise.
+// by itself, its flags as these benchmarks want them unless the command line says otherwise, and
+// the counts their own options take.
 
 #include "Figures.h"
 
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,21 @@ inline bool InitializeBenchmark(int argc, char** argv, std::vector<std::string> 
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
     return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
+// A whole number on the command line; anything else is told as such.
+inline int Count(const std::string& Text) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(Text, &used);
+    } catch (const std::logic_error&) {
+        used = 0;
+    }
+    if (used == 0 || used != Text.size()) {
+        throw std::runtime_error("not a whole number: " + Text);
+    }
+    return value;
 }
 
 } // namespace bench

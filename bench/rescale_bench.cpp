@@ -89,21 +89,6 @@ int Measure(int Resizes) {
     return 0;
 }
 
-// A whole number on the command line; anything else is told as such.
-int Count(const std::string& Text) {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(Text, &used);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
-    if (used == 0 || used != Text.size()) {
-        throw std::runtime_error("not a whole number: " + Text);
-    }
-    return value;
-}
-
 int Usage() {
     std::fprintf(stderr, "usage: rescale_bench [--resizes N] [--benchmark_...]\n");
     return 2;
@@ -120,7 +105,7 @@ int main(int argc, char** argv) {
             if (arg.rfind("--benchmark_", 0) == 0) {
                 passed.push_back(argv[i]);
             } else if (arg == "--resizes" && i + 1 < argc) {
-                resizes = Count(argv[++i]);
+                resizes = bench::Count(argv[++i]);
             } else {
                 return Usage();
             }

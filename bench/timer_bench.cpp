@@ -412,21 +412,6 @@ void SlackWait(benchmark::State& State, bool LowSlack) {
     }
 }
 
-// A whole number on the command line; anything else is told as such.
-int Count(const std::string& Text) {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(Text, &used);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
-    if (used == 0 || used != Text.size()) {
-        throw std::runtime_error("not a whole number: " + Text);
-    }
-    return value;
-}
-
 int Usage() {
     std::fprintf(stderr, "usage: timer_bench [--rounds N] [--benchmark_...]\n"
                          "       timer_bench idle [SECONDS] [--benchmark_...]\n"
@@ -451,9 +436,9 @@ int main(int argc, char** argv) {
             if (args[i].rfind("--benchmark_", 0) == 0) {
                 passed.push_back(argv[argc - static_cast<int>(args.size()) + static_cast<int>(i)]);
             } else if (args[i] == "--rounds" && i + 1 < args.size() && mode.empty()) {
-                rounds = Count(args[++i]);
+                rounds = bench::Count(args[++i]);
             } else if (mode == "idle" && i == 0 && args[i][0] != '-') {
-                seconds = Count(args[i]);
+                seconds = bench::Count(args[i]);
             } else {
                 return Usage();
             }

@@ -159,6 +159,14 @@ void PrintTo(const TFrameCase& Case, std::ostream* Out) {
     *Out << Case.name;
 }
 
+// Shows FORM at the layout's outer size, as the program opens its window; whether it came up.
+bool ShownAtOuterSize(TForm& Form) {
+    Form.SetSize(164, 299);
+    Form.Show();
+    QWidget& widget = *WidgetOf(Form);
+    return WaitUntil([&] { return widget.isVisible() && widget.windowHandle()->isExposed(); });
+}
+
 class WindowFrame : public testing::TestWithParam<TFrameCase> {};
 
 TEST_P(WindowFrame, AnnouncedWhileNormal_ClientAreaKeepsTheOuterSize) {
@@ -166,11 +174,8 @@ TEST_P(WindowFrame, AnnouncedWhileNormal_ClientAreaKeepsTheOuterSize) {
     TWindowManagerStandIn windowManager;
     ASSERT_TRUE(windowManager.Connected());
     TForm form(nullptr, "TForm", "");
-    form.SetSize(164, 299);
-    form.Show();
     QWidget& widget = *WidgetOf(form);
-    ASSERT_TRUE(
-        WaitUntil([&] { return widget.isVisible() && widget.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(ShownAtOuterSize(form));
     const auto window = static_cast<std::uint32_t>(widget.winId());
     for (std::size_t i = 0; i < frameCase.announced.size(); ++i) {
         const TExtents& sides = frameCase.announced[i];
@@ -257,11 +262,8 @@ TEST_P(WindowFrameAcrossStates, FrameOfAChangeOfState_LeavesTheWindowManagersSiz
     TWindowManagerStandIn windowManager;
     ASSERT_TRUE(windowManager.Connected());
     TForm form(nullptr, "TForm", "");
-    form.SetSize(164, 299);
-    form.Show();
     QWidget& widget = *WidgetOf(form);
-    ASSERT_TRUE(
-        WaitUntil([&] { return widget.isVisible() && widget.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(ShownAtOuterSize(form));
     const auto window = static_cast<std::uint32_t>(widget.winId());
     TMarkCounter marks(window, windowManager.Atom(TWindowManagerStandIn::MarkName));
     const auto shows = [&](int ClientWidth, int ClientHeight, int OuterWidth, int OuterHeight) {

@@ -439,43 +439,10 @@ TEST(ThreadedTimerHandler, FreeingItsOwnTimer_EndsTheWorkerWithoutDeadlock) {
     }
 }
 
-// Field Field (numbered from 1, as proc(5) does: 41 is the scheduling policy) of /proc's stat
-// of this process's thread of that name; none when there is no such thread, or more than one.
-std::optional<long> ThreadStat(const std::string& Name, int Field) {
-    std::optional<long> value;
-    int found = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) {
-        return std::nullopt;
-    }
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto nameStart = text.find('(');
-        const auto afterName = text.rfind(')');
-        if (nameStart == std::string::npos || afterName == std::string::npos ||
-            text.compare(nameStart + 1, afterName - nameStart - 1, Name) != 0) {
-            continue;
-        }
-        // Fields from the state (field 3) on.
-        std::istringstream fields(text.substr(afterName + 2));
-        std::string field;
-        for (int i = 3; i <= Field && fields >> field; ++i) {
-        }
-        value = std::stol(field);
-        ++found;
-    }
-    closedir(tasks);
-    return found == 1 ? value : std::nullopt;
-}
-
-// How many times this process's thread of that name has waited (its voluntary context
-// switches, from /proc); none when there is no such thread, or more than one.
-std::optional<long> ThreadWaits(const std::string& Name) {
-    std::optional<long> value;
+// The text of /proc's FILE for this process's one thread of that name; none when there is no
+// such thread, or more than one.
+std::optional<std::string> ThreadFile(const std::string& Name, const std::string& File) {
+    std::optional<std::string> text;
     int found = 0;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks) {
@@ -488,16 +455,45 @@ std::optional<long> ThreadWaits(const std::string& Name) {
         if (entry->d_name[0] == '.' || !std::getline(comm, name) || name != Name) {
             continue;
         }
-        std::ifstream status(task + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
-                value = std::stol(line.substr(line.find(':') + 1));
-                ++found;
-            }
-        }
+        std::ifstream file(task + "/" + File);
+        text =
+            std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ++found;
     }
     closedir(tasks);
-    return found == 1 ? value : std::nullopt;
+    return found == 1 ? text : std::nullopt;
+}
+
+// Field Field (numbered from 1, as proc(5) does: 41 is the scheduling policy) of the stat of
+// this process's thread of that name.
+std::optional<long> ThreadStat(const std::string& Name, int Field) {
+    const std::optional<std::string> text = ThreadFile(Name, "stat");
+    const auto afterName = text ? text->rfind(')') : std::string::npos;
+    if (afterName == std::string::npos) {
+        return std::nullopt;
+    }
+    // Fields from the state (field 3) on.
+    std::istringstream fields(text->substr(afterName + 2));
+    std::string field;
+    for (int i = 3; i <= Field && fields >> field; ++i) {
+    }
+    return std::stol(field);
+}
+
+// How many times this process's thread of that name has waited (its voluntary context
+// switches).
+std::optional<long> ThreadWaits(const std::string& Name) {
+    const std::optional<std::string> text = ThreadFile(Name, "status");
+    if (!text) {
+        return std::nullopt;
+    }
+    std::istringstream status(*text);
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return std::nullopt;
 }
 
 // The worker sleeps on its kernel timer until the deadline that the end of the handler sets: a
