@@ -17,13 +17,13 @@ import subprocess
 
 import pytest
 
-from desk import SANITIZER, fail, note, now_ms, start_xvfb
+from desk import fail, note, now_ms, start_xvfb
 
-# An answer or a failure to start comes within a second; a program that waits for something (a
-# display that does not answer, a bus) takes many. Under AddressSanitizer the start and the leak
-# check at the end take their own time: 140-290 ms on a machine running other tests, but once
-# 1376 ms on one running the sanitizer suite four tests at a time, so there the bound is 3 s.
-LIMIT_MS = 3000 if SANITIZER else 1000
+# An answer or a failure to start comes within a fraction of a second; a program that waits for
+# something (a display that does not answer, a bus) takes many. On a busy machine the answer
+# itself has taken 1009 ms once in the default build, and under AddressSanitizer (its start and
+# its leak check at the end) 1376 ms, so the bound is 3 s in every build: still far below a wait.
+LIMIT_MS = 3000
 
 USAGE = re.compile(r"^Usage: quoltera ")
 VERSION = re.compile(r"^quoltera [0-9]+(\.[0-9]+)+$")
