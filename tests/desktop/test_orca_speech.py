@@ -7,6 +7,7 @@ The real program runs on a private X screen with openbox and an accessibility bu
 debug log whose SPEECH OUTPUT lines are what it says. The build runs it inside dbus-run-session.
 """
 
+import fcntl
 import os
 import re
 import select
@@ -22,8 +23,17 @@ import atspi_reader
 import desk as desktop
 from desk import FIELD_H, FIELD_LEFT, FIELD_TOP, FIELD_W, fail
 
-# A person who waits for each word before the next key; Orca needs a moment for each.
-PACE = 1.5
+# A person who waits for each word before the next key: the next step comes as soon as Orca has
+# said the last one's, and no later than STEP_S seconds (a sanitizer's build on a busy machine
+# takes a few) the step fails. Once the last word, nothing may come within QUIET_S seconds, long
+# enough for a word said twice, or said late, to arrive.
+STEP_S = 15
+QUIET_S = 1.5
+# Orca will not start while another Orca of the same user runs anywhere on the machine, and two
+# builds' tests may run at once: each holds this lock for the life of its Orca, and waits up to
+# LOCK_S seconds for the other's (tests/desktop/CMakeLists.txt's timeout allows for it).
+LOCK = f"/tmp/quoltera-orca-{os.getuid()}.lock"
+LOCK_S = 300
 # "20:01:16.745182 - SPEECH OUTPUT: 'notification Dance paused.'{'established': False}"
 SPEECH = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*)' ?(?:\{[^{}]*\})?\s*$")
 
@@ -96,9 +106,59 @@ class Orca:
         with self.lock:
             return list(self.said)
 
-    def says_next(self, before, timeout=5):
-        """The words Orca says after the first `before` things it said, once it has said any."""
-        return wait_until(lambda: self.heard()[before:], timeout, "Orca said nothing")
+    def quiet(self, seconds, timeout=30):
+        """Waits until Orca has said nothing for SECONDS."""
+        deadline = time.monotonic() + timeout
+        count, since = len(self.heard()), time.monotonic()
+        while time.monotonic() - since < seconds:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"Orca did not fall silent for {seconds} s within {timeout} s: "
+                                     f"{self.heard()[max(0, count - 10):]}")
+            time.sleep(0.05)
+            if len(self.heard()) != count:
+                count, since = len(self.heard()), time.monotonic()
+
+
+def other_orcas():
+    """The user's Orca processes that run now, as "pid command line"."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.stat(f"/proc/{entry}").st_uid != os.getuid():
+                continue
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                arguments = cmdline.read().decode(errors="replace").split("\0")
+            with open(f"/proc/{entry}/stat") as stat:
+                ended = stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            continue
+        if not ended and any(os.path.basename(a) == "orca" for a in arguments[:2]):
+            found.append(f"{entry} {' '.join(arguments)}")
+    return found
+
+
+def orca_lock():
+    """The lock that keeps this test's Orca alone among the user's, held once the other tests'
+    Orcas have ended; one started without the lock (by hand, say) is waited for too."""
+    lock = open(LOCK, "a")
+    deadline = time.monotonic() + LOCK_S
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            break
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                lock.close()
+                fail(f"another test's Orca held {LOCK} for more than {LOCK_S} s")
+            time.sleep(0.2)
+    while other_orcas():
+        if time.monotonic() > deadline:
+            lock.close()
+            fail(f"another Orca of this user ran for more than {LOCK_S} s: {other_orcas()}")
+        time.sleep(0.2)
+    return lock
 
 
 class Window:
@@ -149,6 +209,7 @@ def session(request):
         pytest.fail("the test needs --program and --artefacts (the build passes them)")
     if not shutil.which("orca"):
         fail("orca is missing (Debian package orca); scripts/deps installs it")
+    lock = orca_lock()
     desk = desktop.Desk(program_path, artefacts)
     orca = None
     try:
@@ -167,13 +228,14 @@ def session(request):
         wait_until(lambda: any("spin button" in said for said in orca.heard()), 15,
                    "Orca did not announce the delay field")
         # What the window's appearance set off has been said.
-        time.sleep(PACE)
+        orca.quiet(QUIET_S)
         yield orca, window
         assert program.process.poll() is None, "the program ended during the test"
     finally:
         desk.close()
         if orca:
             orca.close()
+        lock.close()
 
 
 def step_by(window, way, direction):
@@ -199,33 +261,57 @@ def unechoed(said):
     return [line for line in said if line.strip() not in KEY_ECHOES]
 
 
+class Saying:
+    """Words Orca says with more around them ("notification Dance paused."), where a value is
+    said alone."""
+
+    def __init__(self, words):
+        self.words = words
+
+    def __eq__(self, said):
+        return isinstance(said, str) and self.words in said
+
+    def __repr__(self):
+        return f"<...{self.words}...>"
+
+
+def speak_in_turn(orca, steps):
+    """Takes each step (what, act, expected word) once Orca has said the last one's word, then
+    holds what Orca said from the first step to a quiet moment after the last, key echoes aside,
+    to the expected words, each once and in order: a step said twice or late, a step unsaid, a
+    wrong word or anything more fails."""
+    start = len(orca.heard())
+    expected = []
+    for what, act, word in steps:
+        act()
+        expected.append(word)
+        # Said after the words before it, not among them.
+        since = lambda: unechoed(orca.heard()[start:])[len(expected) - 1:]
+        deadline = time.monotonic() + STEP_S
+        while word not in since():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{what}: Orca did not say {word!r} within {STEP_S} s; after "
+                                     f"{expected[:-1]} it said {since()}")
+            time.sleep(0.05)
+    orca.quiet(QUIET_S)
+    said = unechoed(orca.heard()[start:])
+    assert said == expected, f"Orca said {said}; expected {expected}, each once and in order"
+
+
 @pytest.mark.parametrize("way,size", STEPS, ids=[way for way, _ in STEPS])
 def test_every_step_is_spoken_once_with_its_value(session, way, size):
     orca, window = session
     values = [200 - size, 200] * 3
-    said = []
-    for value in values:
-        before = len(orca.heard())
-        step_by(window, way, 1 if value == 200 else -1)
-        time.sleep(PACE)
-        said.append(unechoed(orca.heard()[before:]))
-    expected = [[str(value)] for value in values]
-    assert said == expected, f"{way}: Orca said {said}, one step at a time; expected {expected}"
+    speak_in_turn(orca, [(f"{way}, step {number} to {value}",
+                          lambda value=value: step_by(window, way, 1 if value == 200 else -1),
+                          str(value))
+                         for number, value in enumerate(values, 1)])
 
 
 def test_pause_and_resume_are_spoken_once_each(session):
     orca, window = session
-    for key, words in [("Pause", "Dance paused"), ("ctrl+p", "Dance resumed")]:
-        before = len(orca.heard())
-        window.key(key)
-        orca.says_next(before)
-        time.sleep(PACE)
-        said = unechoed(orca.heard()[before:])
-        assert len(said) == 1 and words in said[0], f"after {key}, Orca said {said}"
-    # The focus stayed in the field: a step there is spoken as before.
-    before = len(orca.heard())
-    window.key("Down")
-    time.sleep(PACE)
-    assert orca.heard()[before:] == ["190"], "a step after the pause and the resume"
-    window.key("Up")
-    time.sleep(PACE)
+    # The focus stays in the field: a step there is spoken as before.
+    speak_in_turn(orca, [("Pause", lambda: window.key("Pause"), Saying("Dance paused")),
+                         ("ctrl+p", lambda: window.key("ctrl+p"), Saying("Dance resumed")),
+                         ("Down after the pause and the resume", lambda: window.key("Down"), "190"),
+                         ("Up after the pause and the resume", lambda: window.key("Up"), "200")])
