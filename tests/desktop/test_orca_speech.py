@@ -120,7 +120,8 @@ class Orca:
 
 
 def other_orcas():
-    """The user's Orca processes that run now, as "pid command line"."""
+    """The user's processes named orca, as "pid command line": what Orca itself counts (with
+    pgrep) when it refuses to start, one that has ended but is not reaped yet among them."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -128,14 +129,13 @@ def other_orcas():
         try:
             if os.stat(f"/proc/{entry}").st_uid != os.getuid():
                 continue
+            with open(f"/proc/{entry}/comm") as comm:
+                if comm.read().strip() != "orca":
+                    continue
             with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                arguments = cmdline.read().decode(errors="replace").split("\0")
-            with open(f"/proc/{entry}/stat") as stat:
-                ended = stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+                found.append(f"{entry} {cmdline.read().decode(errors='replace').replace(chr(0), ' ')}")
         except OSError:
             continue
-        if not ended and any(os.path.basename(a) == "orca" for a in arguments[:2]):
-            found.append(f"{entry} {' '.join(arguments)}")
     return found
 
 
