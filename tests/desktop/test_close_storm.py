@@ -1,11 +1,12 @@
 """Closing through the window manager at a random moment of the dance never hangs and always ends
 with exit code 0 and a silent stderr: 50 times at a typed delay of 20 ms, and 20 times at a typed
-1 ms, where a tick is nearly always on its way when the close comes. The rounds run in two lanes
-side by side, each on an X screen of its own with half of each delay's rounds: a round spends
-much of its time waiting (for the window, the typing, the moment, the end), and the other lane
-fills those waits. It does not halve the storm: under AddressSanitizer the program's starts and
-ends keep the processors busy by themselves. The moments come from a seed that the log shows;
-DESK_STORM_SEED=N repeats a run."""
+1 ms, where a tick is nearly always on its way when the close comes. The rounds run in lanes side
+by side, each on an X screen of its own with its share of each delay's rounds: a round spends
+much of its time waiting (for the window, the typing, the moment, the end), and the other lanes
+fill those waits. Under AddressSanitizer the program's starts and ends keep a processor busy by
+themselves, so there are as many lanes as the machine has processors to spare: two, and one
+more for every three processors beyond six, up to five. The moments come from a seed that the
+log shows; DESK_STORM_SEED=N repeats a run, with DESK_STORM_LANES=N its number of lanes."""
 
 import concurrent.futures
 import os
@@ -17,13 +18,21 @@ from desk import SANITIZER, note, now_ms
 # A process still there this long after the close hangs; under AddressSanitizer the leak check
 # runs as it ends, which on a busy machine takes up to a second by itself.
 HANG_MS = 3000 if SANITIZER else 2000
-# Each lane's rounds: (typed delay, rounds).
-STORMS = ((20, 25), (1, 10))
+# The storm's rounds: (typed delay, rounds), shared among the lanes.
+STORMS = ((20, 50), (1, 20))
 
 
-def lane(desk, number, seed):
-    moments = random.Random(seed * 2 + number)
-    for delay, rounds in STORMS:
+def lanes_to_run():
+    if "DESK_STORM_LANES" in os.environ:
+        return max(1, int(os.environ["DESK_STORM_LANES"]))
+    return max(2, min(5, 2 + ((os.cpu_count() or 1) - 6) // 3))
+
+
+def lane(desk, number, lanes, seed):
+    moments = random.Random(seed * 8 + number)
+    for delay, all_rounds in STORMS:
+        # The first lanes take one more where the rounds do not share out evenly.
+        rounds = all_rounds // lanes + (number <= all_rounds % lanes)
         slowest = 0
         for round_number in range(1, rounds + 1):
             program = desk.start_program()
@@ -44,9 +53,10 @@ def lane(desk, number, seed):
 
 def test_close_storm_at_random_moments_never_hangs_always_zero(more_desks):
     seed = int(os.environ.get("DESK_STORM_SEED", int(time.time()) % 32768))
-    note(f"seed {seed}")
-    desks = [more_desks(f"lane-{n}") for n in (1, 2)]
-    with concurrent.futures.ThreadPoolExecutor(2) as lanes:
-        running = [lanes.submit(lane, d, n, seed) for n, d in enumerate(desks, 1)]
+    lanes = lanes_to_run()
+    note(f"seed {seed}, {lanes} lanes")
+    desks = [more_desks(f"lane-{n}") for n in range(1, lanes + 1)]
+    with concurrent.futures.ThreadPoolExecutor(lanes) as pool:
+        running = [pool.submit(lane, d, n, lanes, seed) for n, d in enumerate(desks, 1)]
         failures = [str(f.exception()) for f in running if f.exception() is not None]
     assert not failures, "; ".join(failures)
