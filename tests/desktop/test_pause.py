@@ -17,7 +17,7 @@ import numpy
 import pytest
 from Xlib import X, error as xerror
 
-from desk import contrast, fail, hex_colour, note, now_ms, pace
+from desk import contrast, fail, hex_colour, note, now_ms, pace, wait
 
 WAYS = ("click", "pause-key", "ctrl-p", "screen-reader")
 
@@ -96,9 +96,13 @@ class Figure:
         return pace(self.program.record(name, self.region, 5, 3000)).changes >= 5
 
     def still(self, name):
-        """Once a frame drawn as the dance paused has landed, the figure stays for a second, fifty
-        delays at 20 ms."""
-        time.sleep(0.3)
+        """Once the faded figure that the pause draws has landed (not one pixel left in the text's
+        colour), the figure stays for a second, fifty delays at 20 ms."""
+        text = numpy.array(self.text)
+        faded = lambda: not (numpy.asarray(self.program.picture(self.region)) == text).all(
+            axis=2).any()
+        if not wait(faded, 5, 0.02):
+            fail(f"{name}: 5 s on, the figure is still drawn in the text's colour")
         return pace(self.program.record(name, self.region, 1, 1000)).changes == 0
 
     def toggle(self, way):
