@@ -112,8 +112,8 @@ class Orca:
         count, since = len(self.heard()), time.monotonic()
         while time.monotonic() - since < seconds:
             if time.monotonic() > deadline:
-                raise AssertionError(f"Orca did not fall silent for {seconds} s within {timeout} s: "
-                                     f"{self.heard()[max(0, count - 10):]}")
+                raise AssertionError(f"Orca did not fall silent for {seconds} s within {timeout} "
+                                     f"s: {self.heard()[max(0, count - 10):]}")
             time.sleep(0.05)
             if len(self.heard()) != count:
                 count, since = len(self.heard()), time.monotonic()
@@ -133,7 +133,8 @@ def other_orcas():
                 if comm.read().strip() != "orca":
                     continue
             with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                found.append(f"{entry} {cmdline.read().decode(errors='replace').replace(chr(0), ' ')}")
+                arguments = cmdline.read().decode(errors="replace").split("\0")
+            found.append(f"{entry} {' '.join(arguments).strip()}")
         except OSError:
             continue
     return found
