@@ -25,7 +25,12 @@ STORMS = ((20, 50), (1, 20))
 def lanes_to_run():
     if "DESK_STORM_LANES" in os.environ:
         return max(1, int(os.environ["DESK_STORM_LANES"]))
-    return max(2, min(5, 2 + ((os.cpu_count() or 1) - 6) // 3))
+    # The processors this process may run on: a container's or a taskset's share of the machine.
+    if hasattr(os, "sched_getaffinity"):
+        processors = len(os.sched_getaffinity(0))
+    else:
+        processors = os.cpu_count()
+    return max(2, min(5, 2 + ((processors or 1) - 6) // 3))
 
 
 def lane(desk, number, lanes, seed):
