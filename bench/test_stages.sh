@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# How long each stage of the test command takes on this machine, as a fresh clone meets it: clones
-# the committed HEAD into a scratch folder (no build, no CTest timings, no fuzz corpus), then runs
-# each stage as scripts/test does (configure, build, CTest) and prints, for each, the build's and
-# CTest's wall time, the processor time that the configure and the build used (their own, so a
-# busy machine changes it little), the processor time that everything on the machine used during
-# CTest (from /proc/stat, in core-seconds), the tests that passed, and CTest's three longest
-# tests. The
-# window-manager matrix is timed too, apart from the four stages. Not a test and not part of
-# scripts/test or scripts/bench; it needs the packages scripts/deps installs. About 20 minutes on
-# two cores. Exits 1 when a stage failed.
+# How long the test command takes on this machine, as a fresh clone meets it: clones the committed
+# HEAD into a scratch folder (no build, no CTest timings, no fuzz corpus), runs that commit's own
+# scripts/test there and prints its wall time, the processor time it used (its own and its
+# children's), the processor time that everything on the machine used meanwhile (from /proc/stat,
+# in core-seconds), and each stage's build and CTest wall time, the tests that passed and CTest's
+# three longest tests. The stages' times come from the command's own summary where it writes one
+# (build/test-logs/, where its stages may run side by side), else from when its lines came out
+# (a command that runs one stage after another, each headed "=== PRESET ==="), so an older commit
+# is measured the same way. Not a test and not part of scripts/test or scripts/bench; it needs
+# the packages scripts/deps installs. Exits 1 when the command failed.
 # COMMIT (default HEAD) measures another commit the same way, such as the one a change started
 # from.
 #   bench/test_stages.sh [SCRATCH_DIR [COMMIT]]   (default: build/test-stages; emptied first)
@@ -20,8 +20,7 @@ rm -rf -- "$scratch"
 git clone --quiet --no-checkout "$here" "$scratch/source" || exit 1
 cd "$scratch/source" || exit 1
 git checkout --quiet "$(git -C "$here" rev-parse "$commit")" || exit 1
-logs=$scratch/logs
-mkdir -p "$logs"
+output=$scratch/test-command.log
 
 # Core-seconds that the machine has been busy since it started: every field of /proc/stat's cpu
 # line but idle, iowait and the time a hypervisor took (steal), in clock ticks.
@@ -30,36 +29,62 @@ busy_ticks() {
     read -r _cpu user nice system idle iowait irq softirq _rest </proc/stat
     echo $((user + nice + system + irq + softirq))
 }
-ticks_per_second=$(getconf CLK_TCK)
-seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs);" \
     "commit $(git rev-parse --short HEAD); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-16s %9s %11s %9s %13s  %s\n' stage "build (s)" "build (cpu)" "CTest (s)" "busy (core-s)" tests
-failed='' four=0 builds=0
-for preset in asan-ubsan tsan fuzz default window-managers; do
-    build=- cpu=-
-    if [ "$preset" != window-managers ]; then
-        start=$EPOCHREALTIME
-        /usr/bin/time -f '%U %S' -o "$logs/cpu-$preset" bash -c \
-            'cmake --preset "$1" && cmake --build --preset "$1"' - "$preset" >"$logs/build-$preset.log" 2>&1 ||
-            { echo "$preset: the build failed (see $logs/build-$preset.log)"; failed+=" $preset"; continue; }
-        build=$(seconds_since "$start")
-        cpu=$(awk '{ printf "%.0f", $1 + $2 }' "$logs/cpu-$preset")
-        builds=$(awk -v a="$builds" -v b="$build" 'BEGIN { printf "%.1f", a + b }')
-    fi
-    before=$(busy_ticks)
-    start=$EPOCHREALTIME
-    ctest --preset "$preset" >"$logs/ctest-$preset.log" 2>&1 || failed+=" $preset"
-    took=$(seconds_since "$start")
-    busy=$(awk -v t=$(($(busy_ticks) - before)) -v hz="$ticks_per_second" 'BEGIN { printf "%.0f", t / hz }')
-    [ "$preset" = window-managers ] || four=$(awk -v a="$four" -v b="$took" 'BEGIN { printf "%.1f", a + b }')
-    tests=$(grep -E -o '[0-9]+ tests failed out of [0-9]+' "$logs/ctest-$preset.log" |
-        awk '{ printf "%d of %d passed", $6 - $1, $6 }')
-    printf '%-16s %9s %11s %9s %13s  %s\n' "$preset" "$build" "$cpu" "$took" "$busy" "${tests:-no count (see the log)}"
-    # CTest's lines "N/M Test #K: NAME .... Passed S sec", longest first.
-    grep -E '^ *[0-9]+/[0-9]+ Test +#' "$logs/ctest-$preset.log" |
-        awk '{ print $(NF - 1), $4 }' | sort -g -r | head -n 3 | awk '{ printf "%18s %7.1f s  %s\n", "", $1, $2 }'
-done
-echo "the four stages' builds: $builds s; their CTest time: $four s; logs in $logs"
-[ -z "$failed" ] || { echo "failed:$failed"; exit 1; }
+before=$(busy_ticks)
+start=$EPOCHREALTIME
+# Each line of the command's output with the time it came out.
+/usr/bin/time -f '%U %S' -o "$scratch/cpu" scripts/test </dev/null 2>&1 |
+    while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done >"$output"
+rc=${PIPESTATUS[0]}
+took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+busy=$(awk -v t=$(($(busy_ticks) - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.0f", t / hz }')
+cpu=$(awk '{ printf "%.0f", $1 + $2 }' "$scratch/cpu")
+echo "the test command: $took s, exit code $rc; its processor time $cpu core-s;" \
+    "the machine's meanwhile $busy core-s; load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# CTest's lines "N/M Test #K: NAME .... Passed S sec", longest first.
+longest() {
+    grep -E '^ *[0-9]+/[0-9]+ Test +#' | awk '{ print $(NF - 1), $4 }' | sort -g -r | head -n 3 |
+        awk '{ printf "%18s %7.1f s  %s\n", "", $1, $2 }'
+}
+
+printf '%-16s %9s %9s  %s\n' stage "build (s)" "CTest (s)" tests
+logs=build/test-logs
+if compgen -G "$logs/*.result" >/dev/null; then
+    for result in "$logs"/*.result; do
+        preset=$(basename "$result" .result)
+        build=$(sed -n -E "s/^$preset built in ([0-9.]+) s$/\1/p" "$result")
+        # "PRESET: CTest N of M tests passed in S s"
+        sed -n -E 's/^([^ ]+): CTest (.*) in ([0-9.]+) s$/\1 \3 \2/p' "$result" |
+            while read -r tests seconds count; do
+                [ "$tests" = "$preset" ] && shown=${build:--} || shown=-
+                printf '%-16s %9s %9s  %s\n' "$tests" "$shown" "$seconds" "$count"
+                longest <"$logs/$tests.log"
+            done
+        grep -h 'FAILED' "$result"
+    done
+else
+    # One stage after another: a stage's build from its heading to CTest's first line, its CTest
+    # from there to the next heading or the end.
+    awk '
+        function close_stage(t) {
+            if (name != "") printf "%-16s %9.1f %9.1f  %s\n", name, tested - headed, t - tested, count
+        }
+        { t = $1; sub(/^[^ ]+ /, "") }
+        /^=== .* ===$/ { close_stage(t); name = $2; headed = t; tested = t; count = "no count"; next }
+        /^Test project / { tested = t }
+        match($0, /[0-9]+ tests? failed out of [0-9]+/) {
+            split(substr($0, RSTART, RLENGTH), w, " ")
+            count = sprintf("%d of %d tests passed", w[6] - w[1], w[6])
+        }
+        END { close_stage(t) }
+    ' "$output"
+    for preset in asan-ubsan tsan fuzz default window-managers; do
+        echo "$preset, the longest:"
+        cut -d' ' -f2- "$output" | awk -v p="$preset" '/^=== .* ===$/ { on = ($2 == p); next } on' | longest
+    done
+fi
+echo "output in $output"
+exit "$rc"
