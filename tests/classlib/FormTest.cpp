@@ -148,6 +148,10 @@ TEST(FormIcon, SuffixMissingOrWrong_TheImageIsFoundOut) {
         TForm form(nullptr, "TForm", "");
         form.SetIcon(path.toStdString());
         EXPECT_EQ(IconSizes(form), (std::vector<int>{24})) << name;
+        EXPECT_EQ(WidgetOf(form)->windowIcon().pixmap(24).toImage().convertToFormat(
+                      QImage::Format_ARGB32),
+                  QImage(dir.filePath("24.png")).convertToFormat(QImage::Format_ARGB32))
+            << name;
     }
 }
 
