@@ -136,6 +136,25 @@ TEST(FormIcon, FolderOfSizes_EverySizeReachesTheWindow) {
     EXPECT_EQ(IconSizes(form), (std::vector<int>{32}));
 }
 
+// Read by its suffix first, an image whose name says nothing, or says the wrong thing, is read
+// all the same.
+TEST(FormIcon, SuffixMissingOrWrong_TheImageIsFoundOut) {
+    QTemporaryDir dir;
+    const std::string folder = IconFolder(dir, {24});
+    for (const char* name : {"icon", "icon.jpg", "icon.", "icon.PNG"}) {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(dir.filePath("24.png"), path)) << name;
+        TForm form(nullptr, "TForm", "");
+        form.SetIcon(path.toStdString());
+        EXPECT_EQ(IconSizes(form), (std::vector<int>{24})) << name;
+        EXPECT_EQ(WidgetOf(form)->windowIcon().pixmap(24).toImage().convertToFormat(
+                      QImage::Format_ARGB32),
+                  QImage(dir.filePath("24.png")).convertToFormat(QImage::Format_ARGB32))
+            << name;
+    }
+}
+
 TEST(FormIcon, NoImage_ThrowsAndKeepsTheIconItHad) {
     QTemporaryDir good;
     QTemporaryDir empty;

@@ -9,10 +9,13 @@
 #include "QtColor.h"
 #include "QtFont.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
@@ -64,6 +67,27 @@ void TForm::SetCaption(std::string ACaption) {
     impl_->Widget()->setWindowTitle(WindowTitle(caption_));
 }
 
+namespace {
+
+// Read as the format its suffix names, a format Qt reads itself (PNG, say) is read at once. Left
+// to find out what a file holds, Qt first loads every image plugin there is (GIF, ICO, JPEG ...)
+// to ask each one, milliseconds before the first frame; so that is done only for a file whose
+// suffix names no format, or the wrong one.
+QImage ReadImage(const QString& File) {
+    const QByteArray format = QFileInfo(File).suffix().toLower().toLatin1();
+    if (!format.isEmpty()) {
+        QImageReader named(File, format);
+        named.setAutoDetectImageFormat(false);
+        QImage image = named.read();
+        if (!image.isNull()) {
+            return image;
+        }
+    }
+    return QImageReader(File).read();
+}
+
+} // namespace
+
 void TForm::SetIcon(std::string AIcon) {
     const QString path = QString::fromStdString(AIcon);
     QStringList files;
@@ -76,7 +100,7 @@ void TForm::SetIcon(std::string AIcon) {
     }
     QIcon icon;
     for (const QString& file : files) {
-        const QPixmap picture(file);
+        const QPixmap picture = QPixmap::fromImage(ReadImage(file));
         if (picture.isNull()) {
             throw Exception(file.toStdString() + " is not an image");
         }
