@@ -40,7 +40,7 @@ start=$EPOCHREALTIME
 rc=${PIPESTATUS[0]}
 took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
 busy=$(awk -v t=$(($(busy_ticks) - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.0f", t / hz }')
-cpu=$(awk '{ printf "%.0f", $1 + $2 }' "$scratch/cpu")
+cpu=$(tail -n 1 "$scratch/cpu" | awk '{ printf "%.0f", $1 + $2 }')
 echo "the test command: $took s, exit code $rc; its processor time $cpu core-s;" \
     "the machine's meanwhile $busy core-s; load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 
