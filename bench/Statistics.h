@@ -4,14 +4,25 @@
 // by itself, its flags as these benchmarks want them unless the command line says otherwise, and
 // the counts their own options take.
 
-#include "Figures.h"
-
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The value below which a fraction Q of the sample lies (nearest rank), 0 for no sample.
+inline double Quantile(std::vector<double> Sample, double Q) {
+    if (Sample.empty()) {
+        return 0;
+    }
+    std::sort(Sample.begin(), Sample.end());
+    const double rank = std::ceil(Q * static_cast<double>(Sample.size()));
+    const auto index = static_cast<std::size_t>(std::max(1.0, rank)) - 1;
+    return Sample[std::min(index, Sample.size() - 1)];
+}
 
 // Over the repetitions of B, of its time and of each of its counters: p95, p99, max, and the sum
 // (of a counter that is 1 for a repetition that is to be counted, the count).

@@ -10,7 +10,7 @@ set against a stock Qt window doing the same dance.
 
 Each part is either Google Benchmark's JSON (timer_bench, rescale_bench), whose statistics over
 the repetitions are taken as they are and whose repetitions are the period errors plotted, or a
-flat object of named figures (desktop_bench).
+flat object of named figures (desktop_bench.py), taken as it is.
 
 usage: report.py OUT_DIR PART.json...
 Writes OUT_DIR/latest.json, OUT_DIR/period_error.png and the tables in Markdown,

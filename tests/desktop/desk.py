@@ -528,10 +528,10 @@ def pace(samples):
 
 class Program:
     """The program started on the test's screen, its output in ARTEFACTS/stdout.log and
-    stderr.log."""
+    stderr.log; PROGRAM, if given, in place of the desk's (a yardstick measured beside it)."""
 
     def __init__(self, desk, arguments=(), launch=(), environment=None, title=TITLE,
-                 start_seconds=10, stdout=None, wait_window=True, xcb=True):
+                 start_seconds=10, stdout=None, wait_window=True, xcb=True, program=None):
         self.desk = desk
         self.runtime = private_folder()
         self.out = os.path.join(desk.artefacts, "stdout.log")
@@ -550,8 +550,8 @@ class Program:
         self.win = None
         open(self.out, "wb").close()
         with open(stdout or self.out, "wb") as out, open(self.err, "wb") as err:
-            self.process = desk.processes.start([*launch, desk.program, *arguments], env=env,
-                                                stdout=out, stderr=err)
+            self.process = desk.processes.start([*launch, program or desk.program, *arguments],
+                                                env=env, stdout=out, stderr=err)
         self.pid = self.process.pid
         if wait_window:
             self.win = desk.x.wait(lambda: desk.x.framed_window(title), start_seconds)
