@@ -94,8 +94,14 @@ protected:
     // component is being loaded or destroyed.
     void DoEvent(const TNotifyEvent& Event);
 
+    // Told, on a loaded component and on everything it owns, once the whole has been loaded
+    // (see TLoading::Done), before any handler can run: work that the load's intermediate
+    // states would only have wasted is done here, once.
+    virtual void Loaded() {}
+
 private:
     friend class TLoading;
+    void TellLoaded();
 
     // Takes Component, made for this owner, over as one it owns and frees.
     void Adopt(std::unique_ptr<TComponent> Component);

@@ -63,6 +63,9 @@ protected:
     // After the font in use changed, its own or the form's; the font is already applied.
     virtual void FontChanged() {}
 
+    // Before the control's bounds are read: a control that put off fixing its size gives it now.
+    virtual void SettleBounds() const {}
+
 private:
     friend class TForm;
     friend TControlImpl& ImplOf(const TControl& Control);

@@ -18,7 +18,8 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool AAutoSize);
 
-    // Sizes the label to its text now, keeping its left and top.
+    // Sizes the label to its text, keeping its left and top: now, or, while an auto-sized label
+    // is being loaded, once its whole layout has been read (or its bounds are asked for first).
     void AdjustBounds();
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
@@ -54,11 +55,18 @@ public:
 protected:
     void FontChanged() override;
     void ComponentFreeing(TComponent& Component) override;
+    void Loaded() override;
+    void SettleBounds() const override;
 
 private:
     void Click();
+    void Fit();
 
     std::string caption_;
     bool autoSize_ = true;
+    // A layout sets a font's name and height on lines of their own; measuring the caption after
+    // each would have the platform load a font at a size no one sees (tens of millions of
+    // instructions at start). So while loading, the label only notes that it owes its size.
+    bool sizeOwed_ = false;
     TControl* focusControl_ = nullptr; // cleared when its owner frees it
 };

@@ -6,8 +6,10 @@
 #include "TestForm.h"
 
 #include <QFile>
+#include <QRect>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QWidget>
 #include <climits>
 #include <functional>
 #include <gtest/gtest.h>
@@ -249,6 +251,83 @@ TEST(Layout, PixelsPerInch_PointSizesOfTheFormAndItsControlsConvertAtIt) {
     EXPECT_EQ(form.Font().Size(), 10); // 13 x 72 / 96 is 9.75
     EXPECT_THROW(form.SetPixelsPerInch(0), Exception);
 }
+
+// A label read from a layout puts off sizing itself to its text until the layout is whole; what
+// it ends with must be what the same lines, set one by one outside a layout, would leave.
+struct LabelLines {
+    const char* name;
+    const char* lines;
+    std::function<void(TLabel&)> set;
+};
+
+const LabelLines SizedWhileRead[] = {
+    {"caption_then_font",
+     "Caption = 'Wide caption'\n    Font.Height = -48\n    Font.Name = 'Monospace'",
+     [](TLabel& L) {
+         L.SetCaption("Wide caption");
+         L.Font().SetHeight(-48);
+         L.Font().SetName("Monospace");
+     }},
+    {"font_then_width", "Caption = 'Wide caption'\n    Font.Height = -48\n    Width = 10",
+     [](TLabel& L) {
+         L.SetCaption("Wide caption");
+         L.Font().SetHeight(-48);
+         L.SetWidth(10);
+     }},
+    {"font_then_left", "Font.Height = -48\n    Left = 40\n    Top = 7",
+     [](TLabel& L) {
+         L.Font().SetHeight(-48);
+         L.SetLeft(40);
+         L.SetTop(7);
+     }},
+    {"font_then_autosize_off", "Font.Height = -48\n    AutoSize = False\n    Font.Height = -8",
+     [](TLabel& L) {
+         L.Font().SetHeight(-48);
+         L.SetAutoSize(false);
+         L.Font().SetHeight(-8);
+     }},
+    {"bounds_then_caption", "Width = 7\n    Height = 5\n    Caption = 'Wide caption'",
+     [](TLabel& L) {
+         L.SetWidth(7);
+         L.SetHeight(5);
+         L.SetCaption("Wide caption");
+     }},
+    {"caption_then_bounds", "Caption = 'Wide caption'\n    Width = 7\n    Height = 5",
+     [](TLabel& L) {
+         L.SetCaption("Wide caption");
+         L.SetWidth(7);
+         L.SetHeight(5);
+     }},
+};
+
+class LabelSizedWhileRead : public testing::TestWithParam<LabelLines> {};
+
+TEST_P(LabelSizedWhileRead, EndsWithTheBoundsTheLinesSetOneByOneGive) {
+    const LabelLines& c = GetParam();
+    TTestForm read(nullptr);
+    ReadLayout(read, LibraryClasses(), "sized.layout",
+               std::string("object F: TTestForm\n  object Label1: TLabel\n    ") + c.lines +
+                   "\n  end\nend\n");
+    // On screen first: nothing has asked the label for its bounds yet.
+    const QRect onScreen = WidgetOf(*read.Label1)->geometry();
+    const QRect reported(read.Label1->Left(), read.Label1->Top(), read.Label1->Width(),
+                         read.Label1->Height());
+
+    TTestForm set(nullptr);
+    ReadLayout(set, LibraryClasses(), "empty.layout",
+               "object F: TTestForm\n  object Label1: TLabel\n  end\nend\n");
+    c.set(*set.Label1);
+    const QRect expected(set.Label1->Left(), set.Label1->Top(), set.Label1->Width(),
+                         set.Label1->Height());
+
+    EXPECT_EQ(onScreen, expected);
+    EXPECT_EQ(reported, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LabelSizedWhileRead, testing::ValuesIn(SizedWhileRead),
+                         [](const testing::TestParamInfo<LabelLines>& Info) {
+                             return std::string(Info.param.name);
+                         });
 
 // A one-object layout whose Label1 has the given property line.
 std::string LabelWith(const std::string& Line) {

@@ -86,6 +86,13 @@ void TComponent::DestroyComponents(const std::function<bool(const TComponent&)>&
     }
 }
 
+void TComponent::TellLoaded() {
+    Loaded();
+    for (const auto& component : components_) {
+        component->TellLoaded();
+    }
+}
+
 bool TComponent::Loading() const {
     for (const TComponent* component = this; component; component = component->owner_) {
         if (component->loading_) {

@@ -44,15 +44,19 @@ TControl::TControl(TOwner AOwner, std::unique_ptr<TControlImpl> AImpl)
 TControl::~TControl() = default;
 
 int TControl::Left() const {
+    SettleBounds();
     return impl_->Widget()->x();
 }
 int TControl::Top() const {
+    SettleBounds();
     return impl_->Widget()->y();
 }
 int TControl::Width() const {
+    SettleBounds();
     return impl_->Widget()->width();
 }
 int TControl::Height() const {
+    SettleBounds();
     return impl_->Widget()->height();
 }
 

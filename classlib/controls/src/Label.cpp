@@ -57,6 +57,9 @@ void TLabel::SetAutoSize(bool AAutoSize) {
     if (AAutoSize == autoSize_) {
         return;
     }
+    if (!AAutoSize && sizeOwed_) {
+        Fit(); // to the caption and font it was owed for: later ones no longer size the label
+    }
     autoSize_ = AAutoSize;
     if (autoSize_) {
         AdjustBounds();
@@ -64,11 +67,35 @@ void TLabel::SetAutoSize(bool AAutoSize) {
 }
 
 void TLabel::AdjustBounds() {
+    if (Loading() && autoSize_) {
+        sizeOwed_ = true;
+        return;
+    }
+    Fit();
+}
+
+void TLabel::Fit() {
+    sizeOwed_ = false;
     const QSize size = LabelWidget(*this).CaptionSize();
     SetBounds(Left(), Top(), size.width(), size.height());
 }
 
+void TLabel::Loaded() {
+    if (sizeOwed_) {
+        Fit();
+    }
+}
+
+void TLabel::SettleBounds() const {
+    if (sizeOwed_) {
+        // Reading the bounds is where a size owed would show; it is the size it would have been.
+        const_cast<TLabel*>(this)->Fit();
+    }
+}
+
 void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    // Bounds set outright replace whatever size the label owed, as they would have replaced it.
+    sizeOwed_ = false;
     LabelWidget(*this).Place(QRect(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight)));
 }
 

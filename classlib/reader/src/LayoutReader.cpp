@@ -365,8 +365,9 @@ void ReadLayout(TForm& Form, const TClassRegistry& Classes, const std::string& R
                 const std::string& Text) {
     // A property line may raise an event (a spin edit's Value, its OnChange) before the lines
     // that create what the handler uses; no handler runs until the form is whole.
-    const TLoading loading(Form);
+    TLoading loading(Form);
     TLayoutReader(Form, Classes, Resource).Read(Text);
+    loading.Done();
 }
 
 void LoadLayout(TForm& Form, const TClassRegistry& Classes) {
