@@ -88,6 +88,9 @@ QImage ReadImage(const QString& File) {
 
 } // namespace
 
+// Decoded here, though the window shows its icon only once it is mapped: only decoding finds out
+// an image whose header is sound and whose data is not, and that error belongs to the layout's
+// line that names the icon, which the first show could no longer point at.
 void TForm::SetIcon(std::string AIcon) {
     const QString path = QString::fromStdString(AIcon);
     QStringList files;

@@ -14,6 +14,10 @@
 // The Qt side of a spin edit: its box, which follows the spin edit's rules. The box may outlive
 // the spin edit by a moment (it can lose the focus while it is being destroyed), so the rules
 // are taken from it first.
+// Made, the box costs the loading of one font no one sees: Qt's spin box makes its line edit in
+// its constructor, and the line edit lays out its empty text in the application's font before
+// it takes the box's (whatever font the parent widget carries). Only a different application
+// font, for that moment, would spare it; that would reach every widget and tooltip, so it stays.
 struct TSpinEditImpl : TControlImpl, TSpinRules {
     explicit TSpinEditImpl(QWidget* Parent)
         : TControlImpl(std::make_unique<TSpinBox>(Parent)), box(static_cast<TSpinBox*>(Widget())) {}
