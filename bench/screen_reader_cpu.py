@@ -18,6 +18,7 @@ here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(here, "tests", "desktop"))
 from atspi_reader import Reader  # noqa: E402
 from desk import Desk, DeskError, alive, note  # noqa: E402
+from desktop_bench import load_average  # noqa: E402
 
 
 def cpu_ns(pid):
@@ -32,11 +33,6 @@ def cpu_ns(pid):
     return total
 
 
-def load():
-    with open("/proc/loadavg") as f:
-        return " ".join(f.read().split()[:3])
-
-
 def measure(label, seconds, *pids):
     """The CPU of each PID over the next SECONDS, in % of one core."""
     before = {pid: cpu_ns(pid) for pid in pids}
@@ -48,7 +44,7 @@ def measure(label, seconds, *pids):
         with open(f"/proc/{pid}/comm") as f:
             name = f.read().strip()
         parts.append(f"{name} {(cpu_ns(pid) - before[pid]) / (elapsed * 1e7):.2f} %")
-    note(f"{label}: {' '.join(parts)} (over {elapsed:.0f} s; load average {load()})")
+    note(f"{label}: {' '.join(parts)} (over {elapsed:.0f} s; load average {load_average()})")
 
 
 def at_20ms(desk):
@@ -66,7 +62,7 @@ def main(program, seconds=30):
     desk = Desk(program, artefacts)
     try:
         version = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
-        note(f"{version.strip()}, load average {load()}")
+        note(f"{version.strip()}, load average {load_average()}")
         desk.start_screen()
         Reader(desk)
 

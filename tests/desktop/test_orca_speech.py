@@ -39,14 +39,10 @@ SPEECH = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*)' ?(?:\{[^{}]*\
 
 
 def wait_until(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what} within {timeout} s")
-        time.sleep(0.05)
+    value = desktop.wait(condition, timeout)
+    if not value:
+        raise AssertionError(f"{what} within {timeout} s")
+    return value
 
 
 class Orca:
@@ -288,12 +284,9 @@ def speak_in_turn(orca, steps):
         expected.append(word)
         # Said after the words before it, not among them.
         since = lambda: unechoed(orca.heard()[start:])[len(expected) - 1:]
-        deadline = time.monotonic() + STEP_S
-        while word not in since():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{what}: Orca did not say {word!r} within {STEP_S} s; after "
-                                     f"{expected[:-1]} it said {since()}")
-            time.sleep(0.05)
+        if not desktop.wait(lambda: word in since(), STEP_S):
+            raise AssertionError(f"{what}: Orca did not say {word!r} within {STEP_S} s; after "
+                                 f"{expected[:-1]} it said {since()}")
     orca.quiet(QUIET_S)
     said = unechoed(orca.heard()[start:])
     assert said == expected, f"Orca said {said}; expected {expected}, each once and in order"
