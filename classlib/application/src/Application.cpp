@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fontconfig/fontconfig.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -178,7 +180,14 @@ void TApplication::Initialize() {
     // The platform gets the program's name and nothing else: no argument is the platform's.
     static int argc = 1;
     static char* argv[] = {program_invocation_name, nullptr};
-    platform_ = std::make_unique<TPlatform>(TPlatform{StartPlatform(argc, argv)});
+    {
+        // Fontconfig reads its configuration and the caches of every installed font the first
+        // time a font is asked for: on a desktop with thousands of fonts, milliseconds that the
+        // first form's first font, and everything the form does once it is made, would wait
+        // for. The platform's start asks for no font, so they are read beside it.
+        const std::jthread readFonts([] { FcInit(); });
+        platform_ = std::make_unique<TPlatform>(TPlatform{StartPlatform(argc, argv)});
+    }
     onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     passOnAfterStart = qInstallMessageHandler(WatchForLostCompositor);
     TranslatePlatform();
