@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -185,7 +186,12 @@ void TApplication::Initialize() {
         // time a font is asked for: on a desktop with thousands of fonts, milliseconds that the
         // first form's first font, and everything the form does once it is made, would wait
         // for. The platform's start asks for no font, so they are read beside it.
-        const std::jthread readFonts([] { FcInit(); });
+        std::jthread readFonts;
+        try {
+            readFonts = std::jthread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the first font reads them, as it would have.
+        }
         platform_ = std::make_unique<TPlatform>(TPlatform{StartPlatform(argc, argv)});
     }
     onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
