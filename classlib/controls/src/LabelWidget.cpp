@@ -4,8 +4,10 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTextOption>
@@ -178,8 +180,74 @@ TLabelWidget::TCaption& TLabelWidget::Known(const std::string& Caption) {
 
 void TLabelWidget::ShowCaption(const std::string& Caption) {
     TCaption& caption = Known(Caption);
+    std::optional<QRegion> changed;
+    if (shown_ && shown_ != &caption && caption.laidOut && DrawnAsLaidOut() && isVisible() &&
+        updatesEnabled()) {
+        changed = Changed(*shown_, caption);
+    }
     shown_ = &caption;
-    setText(caption.text); // shares the text kept, and repaints the label only if it changed
+    if (!changed) {
+        setText(caption.text); // shares the text kept, and repaints the label only if it changed
+        return;
+    }
+    // QLabel repaints all of itself for a new text; what differs is the changed glyphs only. The
+    // text still goes through setText, so that screen readers hear of it as of any other.
+    setAttribute(Qt::WA_UpdatesDisabled);
+    setText(caption.text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(*changed);
+}
+
+// Where the label's picture changes from Before to After, both as drawn from their lines: the
+// places of the glyphs that differ, as much as either glyph inks. None when the two are not laid
+// out glyph for glyph in the same places (other lines, other widths, other fonts), which repaint
+// the whole label.
+std::optional<QRegion> TLabelWidget::Changed(TCaption& Before, TCaption& After) {
+    const QFont drawn(font(), this); // as the painter has it
+    const qreal ratio = devicePixelRatioF();
+    const QTextLayout& before = LaidOut(Before, drawn, ratio);
+    const QTextLayout& after = LaidOut(After, drawn, ratio);
+    if (before.lineCount() != after.lineCount()) {
+        return std::nullopt;
+    }
+    const QPointF origin = contentsRect().topLeft();
+    QRegion changed;
+    for (int i = 0; i < before.lineCount(); ++i) {
+        const QTextLine was = before.lineAt(i);
+        const QTextLine is = after.lineAt(i);
+        if (was.position() != is.position() || was.height() != is.height() ||
+            was.naturalTextWidth() != is.naturalTextWidth()) {
+            return std::nullopt;
+        }
+        const QList<QGlyphRun> wasRuns = was.glyphRuns();
+        const QList<QGlyphRun> isRuns = is.glyphRuns();
+        if (wasRuns.size() != isRuns.size()) {
+            return std::nullopt;
+        }
+        for (qsizetype r = 0; r < wasRuns.size(); ++r) {
+            const QGlyphRun& wasRun = wasRuns[r];
+            const QGlyphRun& isRun = isRuns[r];
+            const QList<QPointF> places = wasRun.positions();
+            if (wasRun.rawFont() != isRun.rawFont() || wasRun.flags() != isRun.flags() ||
+                places != isRun.positions()) {
+                return std::nullopt;
+            }
+            const QList<quint32> wasGlyphs = wasRun.glyphIndexes();
+            const QList<quint32> isGlyphs = isRun.glyphIndexes();
+            const QRawFont glyphs = wasRun.rawFont();
+            for (qsizetype g = 0; g < wasGlyphs.size(); ++g) {
+                if (wasGlyphs[g] == isGlyphs[g]) {
+                    continue;
+                }
+                const QRectF ink = glyphs.boundingRect(wasGlyphs[g])
+                                       .united(glyphs.boundingRect(isGlyphs[g]))
+                                       .translated(places[g] + origin);
+                // A pixel on either side for the rasteriser's rounding and smoothing.
+                changed += ink.adjusted(-1, -1, 1, 1).toAlignedRect();
+            }
+        }
+    }
+    return changed;
 }
 
 QSize TLabelWidget::CaptionSize() {
