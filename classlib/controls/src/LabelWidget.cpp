@@ -195,7 +195,10 @@ void TLabelWidget::ShowCaption(const std::string& Caption) {
     setAttribute(Qt::WA_UpdatesDisabled);
     setText(caption.text);
     setAttribute(Qt::WA_UpdatesDisabled, false);
-    update(*changed);
+    // One rectangle around them: the platform sends each rectangle of a region to the display
+    // server as a request of its own, and a request costs the server more than the pixels it
+    // would have spared.
+    update(changed->boundingRect());
 }
 
 // Where the label's picture changes from Before to After, both as drawn from their lines: the
