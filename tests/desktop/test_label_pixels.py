@@ -2,7 +2,8 @@
 server holds of it after each frame must be, pixel for pixel, what a stock QLabel draws of the
 same text: label_probe shows both side by side on a private X screen, through every pair of
 consecutive frames in three sizes, paused and resumed, in a light and in a dark palette, and reads
-both back from the server after each step. At device pixel ratios 1 and 2."""
+both back from the server after each step. At device pixel ratios 1 and 2, with the pixels sent
+through the X connection's socket (as the program sends them) and through shared memory."""
 
 import os
 import subprocess
@@ -12,12 +13,14 @@ import pytest
 import desk as desktop
 
 
+@pytest.mark.parametrize("transport", ["socket", "shared memory"])
 @pytest.mark.parametrize("palette", ["light", "dark"])
 @pytest.mark.parametrize("ratio", [1, 2])
-def test_label_every_frame_pair_as_a_stock_label_draws_it(request, artefacts, ratio, palette):
+def test_label_every_frame_pair_as_a_stock_label_draws_it(request, artefacts, ratio, palette,
+                                                          transport):
     probe = request.config.getoption("label_probe")
     assert probe, "the test needs --label-probe (the build passes it)"
-    folder = os.path.join(artefacts, f"ratio{ratio}-{palette}")
+    folder = os.path.join(artefacts, f"ratio{ratio}-{palette}-{transport.replace(' ', '-')}")
     os.makedirs(folder, exist_ok=True)
     processes = desktop.Processes()
     try:
@@ -26,13 +29,17 @@ def test_label_every_frame_pair_as_a_stock_label_draws_it(request, artefacts, ra
         environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                            QT_SCALE_FACTOR=str(ratio), XDG_RUNTIME_DIR=desktop.private_folder())
         environment.pop("WAYLAND_DISPLAY", None)
-        done = subprocess.run([probe, folder, palette], env=environment, capture_output=True, text=True,
-                              timeout=90)
+        environment.pop("QT_XCB_NO_MITSHM", None)
+        if transport == "socket":
+            environment["QT_XCB_NO_MITSHM"] = "1"
+        done = subprocess.run([probe, folder, palette], env=environment, capture_output=True,
+                              text=True, timeout=90)
     finally:
         processes.close()
     with open(os.path.join(folder, "probe.log"), "w") as log:
         log.write(done.stdout + done.stderr)
-    assert done.returncode == 0, (f"at ratio {ratio} in the {palette} palette, the label differs from a stock one: "
+    assert done.returncode == 0, (f"at ratio {ratio} in the {palette} palette through {transport}, "
+                                  "the label differs from a stock one: "
                                   f"{done.stdout[-1500:]}{done.stderr[-1500:]}")
     assert "all alike" in done.stdout.splitlines()[-1]
     compared = sum(line.startswith("same ") for line in done.stdout.splitlines())
