@@ -2,8 +2,10 @@
 what a test built beside the program needs. The build runs each test as a test of its own, with
 the paths below (tests/desktop/CMakeLists.txt)."""
 
+import faulthandler
 import os
 import signal
+import time
 
 import pytest
 
@@ -22,15 +24,39 @@ def pytest_addoption(parser):
     group.addoption("--build", help="the build folder whose programs none may leave running")
 
 
+# A test that has not ended TEARDOWN_S + DUMP_S seconds before the build would end it
+# (run_test.py's DESK_DEADLINE) is failed by pytest-timeout, at SIGALRM, so that its fixtures stop
+# what it started and the report shows where it waited. A wait inside C code (GLib's main loop, a
+# blocking call) lets no signal handler run: DUMP_S seconds before the deadline faulthandler then
+# writes where every thread is and ends pytest, and run_test.py takes down what is left.
+TEARDOWN_S = 20
+DUMP_S = 5
+
+
 def pytest_configure(config):
     # pyatspi's own calls of what its library now calls by other names: nothing of the tests'.
     config.addinivalue_line("filterwarnings", "ignore::DeprecationWarning:pyatspi")
+    if not config.pluginmanager.hasplugin("timeout"):
+        raise pytest.UsageError("the desktop tests end a hung test with pytest-timeout (Debian "
+                                "package python3-pytest-timeout); scripts/deps installs it")
     # The build's timeout ends a test with TERM: let the fixtures stop what it started.
     def interrupted(number, frame):
         raise KeyboardInterrupt(f"signal {number}")
 
     signal.signal(signal.SIGTERM, interrupted)
     signal.signal(signal.SIGHUP, interrupted)
+
+
+@pytest.hookimpl(hookwrapper=True, tryfirst=True)
+def pytest_runtest_protocol(item):
+    deadline = os.environ.get("DESK_DEADLINE")
+    if deadline:
+        left = float(deadline) - time.monotonic()
+        item.add_marker(pytest.mark.timeout(max(1, left - TEARDOWN_S - DUMP_S), method="signal"))
+        faulthandler.dump_traceback_later(max(2, left - DUMP_S), exit=True)
+    yield
+    if deadline:
+        faulthandler.cancel_dump_traceback_later()
 
 
 def pytest_terminal_summary(terminalreporter):
