@@ -59,16 +59,38 @@ def pytest_runtest_protocol(item):
         faulthandler.cancel_dump_traceback_later()
 
 
+# The exit status of a run whose only skips are tests that cannot run on this machine (desk's
+# cannot_run), which the build reports as not run (SKIP_RETURN_CODE, tests/desktop/CMakeLists.txt).
+CANNOT_RUN_STATUS = 77
+
+
+def _skips(reporter):
+    """The skipped tests' reasons: (those that cannot run here, the others)."""
+    reasons = [str(report.longrepr[2]) if isinstance(report.longrepr, tuple)
+               else str(report.longrepr) for report in reporter.stats.get("skipped", [])]
+    cannot = [r for r in reasons if desktop.CANNOT_RUN in r]
+    return cannot, [r for r in reasons if desktop.CANNOT_RUN not in r]
+
+
 def pytest_terminal_summary(terminalreporter):
-    # A test that was skipped proved nothing: the run fails (as one that found no test does).
-    if terminalreporter.stats.get("skipped"):
+    # A test that was skipped proved nothing: the run fails (as one that found no test does),
+    # unless the machine does not let it run at all.
+    cannot, others = _skips(terminalreporter)
+    if others:
         terminalreporter.write_line("FAIL: a desktop test was skipped")
+    for reason in cannot:
+        terminalreporter.write_line(f"NOT RUN: {reason}")
 
 
 def pytest_sessionfinish(session, exitstatus):
     reporter = session.config.pluginmanager.get_plugin("terminalreporter")
-    if exitstatus == 0 and reporter is not None and reporter.stats.get("skipped"):
+    if exitstatus != 0 or reporter is None:
+        return
+    cannot, others = _skips(reporter)
+    if others:
         session.exitstatus = 1
+    elif cannot and not reporter.stats.get("passed"):
+        session.exitstatus = CANNOT_RUN_STATUS
 
 
 def _option(request, name):

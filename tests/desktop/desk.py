@@ -34,6 +34,12 @@ FIELD_LEFT, FIELD_TOP, FIELD_W, FIELD_H = 16, 224, 73, 22
 # it is left out of every sample because its caret blinks.
 FIGURE_BOTTOM = 200
 
+# The window's states, as a person's title-bar buttons and keys ask for them, under every window
+# manager and compositor: three round trips through maximised, one through full screen and one
+# through minimised.
+ROUND_TRIPS = ["maximise", "restore", "fullscreen", "unfullscreen", "minimise", "unminimise",
+               "maximise", "restore", "maximise", "restore"]
+
 # GNOME's (mutter, in X11 mode) and KDE's (kwin_x11, with its Breeze decoration) among them.
 WINDOW_MANAGERS = ("openbox", "metacity", "xfwm4", "icewm", "fluxbox", "mutter", "kwin_x11")
 # The Debian package of each window manager's program.
@@ -53,6 +59,16 @@ class DeskError(AssertionError):
 
 def fail(message):
     raise DeskError(message)
+
+
+def cannot_run(reason):
+    """Skips a test that cannot run on this machine (what it needs the machine does not allow),
+    which is not counted as a failure as another skip is (conftest.py)."""
+    import pytest
+    pytest.skip(CANNOT_RUN + reason)
+
+
+CANNOT_RUN = "cannot run here: "
 
 
 def note(message):

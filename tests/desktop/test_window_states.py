@@ -15,14 +15,14 @@ import time
 import numpy
 import pytest
 from PIL import Image
+from Xlib.ext import composite
 
 import atspi_reader
-from desk import OUTER_H, OUTER_W, TITLE, WINDOW_MANAGERS, fail, hex_colour, ink_box, note
+from desk import (OUTER_H, OUTER_W, ROUND_TRIPS, TITLE, WINDOW_MANAGERS, fail, hex_colour, ink_box,
+                  note)
 
-# The steps, under each window manager: three round trips through maximised, one through full
-# screen and one through minimised; openbox's title bar also toggles maximised on a double click.
-ROUND_TRIPS = ["maximise", "restore", "fullscreen", "unfullscreen", "minimise", "unminimise",
-               "maximise", "restore", "maximise", "restore"]
+# The steps, under each window manager; openbox's title bar also toggles maximised on a double
+# click.
 STEPS = {wm: ROUND_TRIPS for wm in WINDOW_MANAGERS}
 STEPS["openbox"] = ROUND_TRIPS + ["titlebar"] * 4
 STOCK_TITLE = "Stock window"
@@ -162,6 +162,11 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
     # The program first, as a person starts it; then the stock window, out of its way in the top
     # left corner.
     program = desk.start_program()
+    # Drawn into a pixmap of its own, which the server then shows (automatic redirection): a
+    # picture of the window is what the program drew, also where another window covers it.
+    x.display.composite_query_version()
+    x.window(program.win).composite_redirect_window(composite.RedirectAutomatic)
+    x.display.sync()
     opened = program.wait_settled()
     # Where and how large the window opens, before anything else is on the screen.
     program.shot("opened")
@@ -245,15 +250,13 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
         if want in ("maximised", "fullscreen"):
             if app_geometry != stock_geometry:
                 problems.append(f"{app_geometry}, the stock window's {stock_geometry}")
-            # The stock window, as large, covers it: the program's on top for its picture, then
-            # the stock window's again, as before.
-            activate(program.win)
+            # The stock window, as large, covers it: its picture is the one the program drew
+            # into its own pixmap (below).
             boxes = client_controls()
             if not x.wait(lambda: unpainted(client_picture(), boxes) is None, 5):
                 save(client_picture(), f"{name}-client")
                 problems.append("the client area is not painted: "
                                 f"{unpainted(client_picture(), boxes)}")
-            activate(stock)
         elif want == "minimised":
             if app_geometry != start_geometry:
                 problems.append(f"{app_geometry}, at start {start_geometry}")
