@@ -3,6 +3,7 @@ what a test built beside the program needs. The build runs each test as a test o
 the paths below (tests/desktop/CMakeLists.txt)."""
 
 import faulthandler
+import glob
 import os
 import signal
 import time
@@ -93,16 +94,31 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = CANNOT_RUN_STATUS
 
 
-def _option(request, name):
+def _option(request, name, holds=None, what=None):
+    """The option NAME's value, which the build passes; it fails the test unless HOLDS(value)
+    (that it is WHAT)."""
     value = request.config.getoption(name)
+    option = "--" + name.replace("_", "-")
     if not value:
-        pytest.fail(f"the test needs --{name.replace('_', '-')} (the build passes it)")
+        pytest.fail(f"the test needs {option} (the build passes it)")
+    if holds is not None and not holds(value):
+        pytest.fail(f"{option}={value} is not {what}")
     return value
 
 
-@pytest.fixture
+def _built(request, name, target):
+    return _option(request, name, lambda path: os.access(path, os.X_OK),
+                   f"a program that is built (target {target})")
+
+
+@pytest.fixture(scope="session")
 def artefacts(request):
     return _option(request, "artefacts")
+
+
+@pytest.fixture(scope="session")
+def program(request):
+    return _built(request, "program", "quoltera")
 
 
 @pytest.fixture
@@ -112,9 +128,9 @@ def wm(request):
 
 
 @pytest.fixture
-def desk_without_screen(request, artefacts, wm):
+def desk_without_screen(request, program, artefacts, wm):
     """The test's artefacts and processes, with no screen started yet."""
-    d = desktop.Desk(_option(request, "program"), artefacts,
+    d = desktop.Desk(program, artefacts,
                      request.config.getoption("frame_watch"), wm)
     yield d
     d.close()
@@ -129,18 +145,33 @@ def desk(desk_without_screen):
 
 @pytest.fixture
 def stock_window(request):
-    path = request.config.getoption("stock_window")
-    if not path or not os.access(path, os.X_OK):
-        pytest.fail(f"the stock window {path} is not built (--stock-window)")
-    return path
+    return _built(request, "stock_window", "stock_window")
 
 
 @pytest.fixture
 def frame_watch(request):
-    path = _option(request, "frame_watch")
-    if not os.access(path, os.X_OK):
-        pytest.fail(f"the recorder {path} is not built (target frame_watch)")
-    return path
+    return _built(request, "frame_watch", "frame_watch")
+
+
+@pytest.fixture
+def contrast_probe(request):
+    return _built(request, "contrast_probe", "contrast_probe")
+
+
+@pytest.fixture
+def launcher(request):
+    return _option(request, "desktop_file", os.path.isfile, "the program's launcher")
+
+
+@pytest.fixture
+def icon_dir(request):
+    return _option(request, "icon_dir", lambda folder: glob.glob(os.path.join(folder, "*.png")),
+                   "a folder of the icon's renderings (SIZE.png)")
+
+
+@pytest.fixture
+def build(request):
+    return os.path.realpath(_option(request, "build", os.path.isdir, "a build folder"))
 
 
 @pytest.fixture
@@ -151,13 +182,13 @@ def reader(desk):
 
 
 @pytest.fixture
-def more_desks(request, artefacts, wm):
+def more_desks(request, program, artefacts, wm):
     """Screens of their own for a test that works on several side by side: more_desks(NAME) is a
     Desk with its screen up, its artefacts in ARTEFACTS/NAME."""
     made = []
 
     def make(name):
-        d = desktop.Desk(_option(request, "program"), os.path.join(artefacts, name),
+        d = desktop.Desk(program, os.path.join(artefacts, name),
                          request.config.getoption("frame_watch"), wm)
         made.append(d)
         d.start_screen()

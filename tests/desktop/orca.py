@@ -12,7 +12,7 @@ import time
 
 import psutil
 
-from desk import fail
+from desk import DeskError, fail, settled
 
 # Orca will not start while another Orca of the same user runs anywhere on the machine, and two
 # builds' tests may run at once: each holds this lock for the life of its Orca, and waits up to
@@ -82,15 +82,11 @@ class Orca:
 
     def quiet(self, seconds, timeout=30):
         """Waits until Orca has said nothing for SECONDS."""
-        deadline = time.monotonic() + timeout
-        count, since = len(self.heard()), time.monotonic()
-        while time.monotonic() - since < seconds:
-            if time.monotonic() > deadline:
-                raise AssertionError(f"Orca did not fall silent for {seconds} s within {timeout} "
-                                     f"s: {self.heard()[max(0, count - 10):]}")
-            time.sleep(0.05)
-            if len(self.heard()) != count:
-                count, since = len(self.heard()), time.monotonic()
+        try:
+            settled(lambda: len(self.heard()), seconds, timeout, "what Orca has said")
+        except DeskError:
+            raise AssertionError(f"Orca did not fall silent for {seconds} s within {timeout} s: "
+                                 f"{self.heard()[-10:]}") from None
 
 
 def other_orcas():

@@ -57,7 +57,7 @@ def test_end_signals_close_the_window_exit_zero_promptly(desk, frame_watch, name
 def test_end_signals_started_as_nohup_hup_ignored_term_still_ends_it(desk, frame_watch):
     program = dance_at_20ms(desk, "nohup", AS_NOHUP_STARTS_IT)
     program.process.send_signal(signal.SIGHUP)
-    assert desk.x.wait(lambda: not alive(program.process), 0.5) is None, \
+    assert not desk.x.wait(lambda: not alive(program.process), 0.5), \
         "nohup: SIGHUP ended a program started with it ignored"
     start = now_ms()
     program.process.send_signal(signal.SIGTERM)

@@ -73,10 +73,8 @@ def session(request):
     """A private X screen with openbox and an accessibility bus, Orca, then the program, its
     focus in the field; yields (orca, window). One for the whole module: Orca and the program
     keep running from one test to the next, as a person's would."""
-    program_path = request.config.getoption("program")
-    artefacts = request.config.getoption("artefacts")
-    if not program_path or not artefacts:
-        pytest.fail("the test needs --program and --artefacts (the build passes them)")
+    program_path = request.getfixturevalue("program")
+    artefacts = request.getfixturevalue("artefacts")
     if not shutil.which("orca"):
         fail("orca is missing (Debian package orca); scripts/deps installs it")
     lock = orca_lock()

@@ -16,13 +16,12 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 import pytest
 
 import atspi_reader
 from desk import (OUTER_H, OUTER_W, ROUND_TRIPS, SCREEN_H, SCREEN_W, TITLE, alive, cannot_run, fail,
-                  group_alive, note, now_ms, wait)
+                  group_alive, note, now_ms, settled, wait)
 
 SETTLED_S = 1  # a window has settled once its state and geometry held this long
 # What each step has KWin do with a window c.
@@ -372,18 +371,8 @@ def test_wayland_states_as_the_stock_window_layout_back_exactly(desk_without_scr
     def settle():
         """Waits until neither window has changed its state or geometry for SETTLED_S; returns
         how they then stand."""
-        last = [None, time.monotonic()]
-
-        def held():
-            now = look()
-            if now != last[0]:
-                last[:] = [now, time.monotonic()]
-            return time.monotonic() - last[1] >= SETTLED_S and now
-
-        now = wait(held, 30, 0.1)
-        if not now:
-            fail(f"the windows did not settle within 30 s: {last[0]}")
-        return now
+        return settled(look, SETTLED_S, 30, "the windows",
+                       lambda held, seconds: wait(held, seconds, 0.1))
 
     def controls():
         return reader.places(program.pid, TITLE)

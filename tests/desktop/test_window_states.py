@@ -8,7 +8,6 @@ them); minimised or back in the normal state it has its start size and place, an
 controls stand where they stood at start and it looks exactly as it did (its fonts included),
 the figure held still by the Pause key. The controls' places are read as a screen reader reads them."""
 
-import os
 import subprocess
 import time
 
@@ -19,7 +18,7 @@ from Xlib.ext import composite
 
 import atspi_reader
 from desk import (OUTER_H, OUTER_W, ROUND_TRIPS, TITLE, WINDOW_MANAGERS, fail, hex_colour, ink_box,
-                  note)
+                  note, settled)
 
 # The steps, under each window manager; openbox's title bar also toggles maximised on a double
 # click.
@@ -130,18 +129,8 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
     def settle():
         """Waits until neither window has changed its state or geometry for a second; returns
         how they then stand."""
-        last = [None, time.monotonic()]
-
-        def held():
-            now = (look(program.win), look(stock))
-            if now != last[0]:
-                last[:] = [now, time.monotonic()]
-            return time.monotonic() - last[1] >= SETTLED_S and now
-
-        now = x.wait(held, 30)
-        if not now:
-            fail(f"the windows did not settle within 30 s: {last[0]}")
-        return now
+        return settled(lambda: (look(program.win), look(stock)), SETTLED_S, 30, "the windows",
+                       x.wait)
 
     def client_picture():
         g = program.geometry()
