@@ -716,8 +716,10 @@ class Desk:
         for name in os.listdir(artefacts):
             if name.endswith((".png", ".log", ".txt", ".symbolized")):
                 os.remove(os.path.join(artefacts, name))
-        missing = [f"{tool} (Debian package {package})" for tool, package in
-                   (("Xvfb", "xvfb"), ("xdotool", "xdotool"), (wm, WM_PACKAGES.get(wm, wm)))
+        tools = [("Xvfb", "xvfb"), ("xdotool", "xdotool")]
+        if wm != "none":
+            tools.append((wm, WM_PACKAGES.get(wm, wm)))
+        missing = [f"{tool} (Debian package {package})" for tool, package in tools
                    if not shutil.which(tool)]
         if missing:
             fail(f"cannot run the desktop test, missing: {', '.join(missing)}; scripts/deps "
@@ -739,8 +741,10 @@ class Desk:
         return folder
 
     def start_screen(self):
+        """The X screen, and its window manager unless the desk has none (wm "none")."""
         self.start_display()
-        self.start_wm()
+        if self.wm != "none":
+            self.start_wm()
 
     def start_display(self):
         self.xvfb, self.display = start_xvfb(
@@ -844,13 +848,14 @@ class Desk:
 
 def main(arguments):
     """desk.py ARTEFACTS_DIR [--wm WM] -- COMMAND...: runs COMMAND on a private X screen with a
-    window manager, as the tests' programs run (a runtime folder of its own, the X platform), and
-    stops the screen as COMMAND ends; exits with COMMAND's exit status. For the tools beside the
-    tests (scripts/bench)."""
+    window manager (none: a bare screen), as the tests' programs run (a runtime folder of its
+    own, the X platform), and stops the screen as COMMAND ends; exits with COMMAND's exit status.
+    For the tools beside the tests (scripts/bench) and the test programs that want an X server
+    (tests/classlib's window_frame_tests)."""
     import argparse
     parser = argparse.ArgumentParser(prog="desk.py", description=main.__doc__.split(":", 1)[1])
     parser.add_argument("artefacts")
-    parser.add_argument("--wm", default="openbox", choices=WINDOW_MANAGERS)
+    parser.add_argument("--wm", default="openbox", choices=WINDOW_MANAGERS + ("none",))
     parser.add_argument("command", nargs="+")
     options = parser.parse_args(arguments)
 
