@@ -211,7 +211,7 @@ def from_desktop(doc):
 
 
 def markdown(f, beside):
-    """The tables as Markdown, for the README."""
+    """The tables as Markdown, for docs/performance.md."""
     lines = ["| delay | source | median | p95 | p99 | max | early |", "|---|---|--:|--:|--:|--:|--:|"]
     names = {"ours": "TThreadedTimer", "qtimer": "QTimer", "floor": "clock_nanosleep (floor)",
              "handoff": "floor + hand-off + handler"}
