@@ -39,6 +39,7 @@ import sys
 import time
 
 import numpy
+import psutil
 from Xlib import X
 from Xlib.ext import damage as xdamage
 
@@ -314,7 +315,7 @@ class PerfStat:
         """{thread id: (name, CPU ns, switches, preempted)} of the counted span; the process's
         first thread is named "GUI thread", the others by the name each gave itself."""
         # Threads started while perf stat was attached would be counted as part of their parent.
-        tasks = {int(t) for t in os.listdir(f"/proc/{self.pid}/task")}
+        tasks = {thread.id for thread in psutil.Process(self.pid).threads()}
         self.process.send_signal(signal.SIGINT)
         _, errors = self.process.communicate(timeout=10)
         self.desk.processes.forget(self.process)

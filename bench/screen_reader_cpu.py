@@ -14,6 +14,8 @@ import subprocess
 import sys
 import time
 
+import psutil
+
 here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(here, "tests", "desktop"))
 from atspi_reader import Reader  # noqa: E402
@@ -33,8 +35,7 @@ def measure(label, desk, seconds, *pids):
         counter.disable()
     parts = []
     for pid, counter in zip(pids, counters):
-        with open(f"/proc/{pid}/comm") as f:
-            name = f.read().strip()
+        name = psutil.Process(pid).name()
         ns = sum(cpu for _, cpu, _, _ in counter.threads().values())
         parts.append(f"{name} {100 * ns / 1e9 / counter.seconds():.2f} %")
     note(f"{label}: {' '.join(parts)} (over {seconds:g} s; load average {load_average()})")
