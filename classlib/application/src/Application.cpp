@@ -4,6 +4,7 @@
 #include "EndSignals.h"
 #include "Form.h"
 #include "PlatformLine.h"
+#include "StandardDescriptors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -166,7 +167,10 @@ struct TApplication::TPlatform {
 
 TApplication* const Application = &theApplication;
 
+// The application object is made before the program's main runs, and before it anything that
+// could open a descriptor.
 TApplication::TApplication() : TComponent(nullptr) {
+    OpenClosedStandardDescriptors();
     RegisterControlClasses(classes_);
 }
 
