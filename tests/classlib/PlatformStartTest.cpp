@@ -126,6 +126,25 @@ TEST_F(PlatformStart, FontsThread_EndedBeforeTheStartReturns) {
     EXPECT_TRUE(read) << "the start returned with the font thread still running";
 }
 
+// ---- what ends the process ------------------------------------------------------------------
+
+class PlatformEndDeathTest : public testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        unsetenv("QT_MESSAGE_PATTERN");
+    }
+};
+
+std::string Line(const std::string& Text) {
+    return std::string(program_invocation_short_name) + ": " + Text + "\n";
+}
+
+void PrintWithType(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+    std::fprintf(stderr, "%d %s: %s\n", Type, Context.category ? Context.category : "",
+                 Text.toLocal8Bit().constData());
+}
+
 struct TPassedCase {
     const char* name;
     bool onWayland;
@@ -145,37 +164,28 @@ const TPassedCase PassedCases[] = {
     {"WarningOffWayland", false, QtWarningMsg, LossWords},
 };
 
-class LostCompositorWatch : public PlatformStart,
-                            public testing::WithParamInterface<TPassedCase> {};
+class LostCompositorWatchDeathTest : public PlatformEndDeathTest,
+                                     public testing::WithParamInterface<TPassedCase> {};
 
-TEST_P(LostCompositorWatch, PassedOnAndTheProcessRunsOn) {
-    WatchForLostCompositor(GetParam().onWayland);
-    const QMessageLogContext context("file.cpp", 7, "function", "quoltera.test");
-    qt_message_output(GetParam().type, context, GetParam().text);
-    StopWatchingForLostCompositor();
-    qWarning("after");
-    EXPECT_THAT(
-        Ours({GetParam().text, "after"}),
-        testing::ElementsAre(TSeen{GetParam().type, "quoltera.test", GetParam().text, false},
-                             TSeen{QtWarningMsg, "default", "after", false}));
+TEST_P(LostCompositorWatchDeathTest, PassedOnAndTheProcessRunsOn) {
+    const TPassedCase& param = GetParam();
+    EXPECT_EXIT(
+        {
+            qInstallMessageHandler(PrintWithType);
+            WatchForLostCompositor(param.onWayland);
+            const QMessageLogContext context("file.cpp", 7, "function", "quoltera.test");
+            qt_message_output(param.type, context, param.text);
+            StopWatchingForLostCompositor();
+            qWarning("after");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        testing::StrEq(std::to_string(param.type) + " quoltera.test: " + param.text + "\n" +
+                       std::to_string(QtWarningMsg) + " default: after\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LostCompositorWatch, testing::ValuesIn(PassedCases),
+INSTANTIATE_TEST_SUITE_P(Cases, LostCompositorWatchDeathTest, testing::ValuesIn(PassedCases),
                          [](const auto& Info) { return std::string(Info.param.name); });
-
-// ---- what ends the process ------------------------------------------------------------------
-
-class PlatformEndDeathTest : public testing::Test {
-protected:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        unsetenv("QT_MESSAGE_PATTERN");
-    }
-};
-
-std::string Line(const std::string& Text) {
-    return std::string(program_invocation_short_name) + ": " + Text + "\n";
-}
 
 TEST_F(PlatformEndDeathTest, NoDisplay_QtsWordsDroppedOneLineExitOne) {
     EXPECT_EXIT(
@@ -232,9 +242,11 @@ void HoldTheFirstAtItsEnd(PlatformStartSeam::TLossStep Step) {
     }
 }
 
+// Counted once it is out, so that a thread held for it never ends the process half-way through.
 void CountAndPrint(QtMsgType, const QMessageLogContext&, const QString& Text) {
-    ++lossPassedOn;
     std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    ++lossPassedOn;
 }
 
 TEST_F(PlatformEndDeathTest, CompositorLostSeenByTwoThreadsAtOnce_ItsWordsOnceTheLineOnceLast) {
