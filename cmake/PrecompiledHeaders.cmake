@@ -20,8 +20,10 @@
 # compiles each header of a target with precompiled headers alone, with none.
 
 option(QUOLTERA_PCH "Precompile the Qt and GoogleTest headers of the targets that use them" ON)
+# A check of the sources, as the tests are: a build without them (a packager's) leaves it out.
 option(QUOLTERA_HEADER_CHECK
-       "Compile each header of the class library alone, with no precompiled header" ON)
+       "Compile each header of the class library alone, with no precompiled header"
+       ${BUILD_TESTING})
 set(QUOLTERA_PCH_MIN_SOURCES 5 CACHE STRING
     "The fewest sources a set of targets needs to get a precompiled header")
 

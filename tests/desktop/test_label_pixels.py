@@ -13,14 +13,12 @@ import pytest
 import desk as desktop
 
 
-@pytest.mark.parametrize("transport", ["socket", "shared memory"])
+@pytest.mark.parametrize("transport", ["socket", "shared-memory"])
 @pytest.mark.parametrize("palette", ["light", "dark"])
 @pytest.mark.parametrize("ratio", [1, 2])
-def test_label_every_frame_pair_as_a_stock_label_draws_it(request, artefacts, ratio, palette,
+def test_label_every_frame_pair_as_a_stock_label_draws_it(label_probe, artefacts, ratio, palette,
                                                           transport):
-    probe = request.config.getoption("label_probe")
-    assert probe, "the test needs --label-probe (the build passes it)"
-    folder = os.path.join(artefacts, f"ratio{ratio}-{palette}-{transport.replace(' ', '-')}")
+    folder = os.path.join(artefacts, f"ratio{ratio}-{palette}-{transport}")
     os.makedirs(folder, exist_ok=True)
     processes = desktop.Processes()
     try:
@@ -32,7 +30,7 @@ def test_label_every_frame_pair_as_a_stock_label_draws_it(request, artefacts, ra
         environment.pop("QT_XCB_NO_MITSHM", None)
         if transport == "socket":
             environment["QT_XCB_NO_MITSHM"] = "1"
-        done = subprocess.run([probe, folder, palette], env=environment, capture_output=True,
+        done = subprocess.run([label_probe, folder, palette], env=environment, capture_output=True,
                               text=True, timeout=90)
     finally:
         processes.close()
