@@ -23,9 +23,12 @@ gets the delay typed into its field as a person would (End, BackSpace through xd
 becomes "20"); it settles for a second, and is then watched for S seconds: the CPU time and the
 context switches of each of its threads, those where it waited and those where it was preempted,
 counted by the kernel (perf stat), and its ticks, counted as the repaints of the figure's area
-that the X server reports; its peak resident memory is taken at its close. The medians go to the
-table; every round's figures go to the JSON file, in Google Benchmark's shape (benchmark_json), so
-that its compare.py compares two commits' runs, and bench/report.py takes their medians."""
+that the X server reports, with the pixels those reports cover; beside it the X server's own CPU
+time over the same span (/proc/PID/task/*/schedstat: the server also serves the window manager and
+this benchmark's damage reports, alike for both programs), and the sum of the two; its peak
+resident memory is taken at its close. The medians go to the table; every round's figures go to
+the JSON file, in Google Benchmark's shape (benchmark_json), so that its compare.py compares two
+commits' runs, and bench/report.py takes their medians."""
 
 import argparse
 import json
@@ -251,6 +254,7 @@ class FigureRepaints:
         self.damage = Damage(x, wid)
         self.count = 0
         self.last = 0
+        self.pixels = 0  # of the counted reports: what the program sent the server to show
 
     def watch(self, until, count):
         """Takes the reports until UNTIL (time.monotonic()); with COUNT off they only drain."""
@@ -260,6 +264,8 @@ class FigureRepaints:
                     continue
                 if count and (self.count == 0 or event.timestamp - self.last >= 5):
                     self.count += 1
+                if count:
+                    self.pixels += event.area.width * event.area.height
                 self.last = event.timestamp
 
     def close(self):
@@ -344,6 +350,39 @@ class PerfStat:
         return {tid: tuple(c) for tid, c in found.items()}
 
 
+class ServerCpu:
+    """The display server's CPU time, all its threads, as the kernel counts it
+    (/proc/PID/task/*/schedstat), over the same span as perf stat's for the program."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.ns = [None, None]
+
+    def _now(self):
+        total = 0
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except FileNotFoundError:
+                pass  # a thread that ended meanwhile
+        return total
+
+    def start(self):
+        self.ns[0] = self._now()
+
+    def stop(self):
+        self.ns[1] = self._now()
+
+
+def whole_machine(cost, server, span, pixels, ticks):
+    """The display server's share of the dance beside the program's: its CPU, the sum of both,
+    and the pixels the server was sent for the figure per tick (its damage reports' area)."""
+    cost["server_cpu_percent"] = 100 * (server.ns[1] - server.ns[0]) / 1e9 / span
+    cost["machine_cpu_percent"] = cost["cpu_percent"] + cost["server_cpu_percent"]
+    cost["pixels_per_tick"] = pixels / ticks
+
+
 def tick_cost(desk, program, arguments, seconds, delay, what):
     """Starts PROGRAM, takes the time to its first frame, gives it a delay of DELAY ms (typed into
     its field for 20 ms, as a person would; it starts at 200), and watches it for SECONDS."""
@@ -357,8 +396,11 @@ def tick_cost(desk, program, arguments, seconds, delay, what):
         repaints = FigureRepaints(desk.x, run.win)
         perf = PerfStat(desk, run.pid)
         repaints.watch(time.monotonic() + 1, False)  # the new delay settles; perf attaches
+        server = ServerCpu(desk.xvfb.pid)
         perf.enable()
+        server.start()
         repaints.watch(perf.span[0] + seconds, True)
+        server.stop()
         perf.disable()
         repaints.close()
         threads = perf.threads()
@@ -379,13 +421,15 @@ def tick_cost(desk, program, arguments, seconds, delay, what):
             switches += all_switches
         cost["switches_per_tick"] = switches / ticks
         cost["cpu_percent"] = 100 * cpu_ns / 1e9 / span
+        whole_machine(cost, server, span, repaints.pixels, ticks)
         cost["rss_mib"] = run.close()[1]
         return cost
     finally:
         run.kill()
 
 
-WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms")
+WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms",
+                  "server_cpu_percent", "machine_cpu_percent", "pixels_per_tick")
 THREAD_FIGURES = ("waiting_per_tick", "preempted_per_tick", "cpu_percent")
 
 
@@ -411,7 +455,10 @@ def report_tick_costs(delay, rounds):
     for key, what in (("cpu_percent", "CPU, % of one core, all threads"),
                       ("switches_per_tick", "context switches per tick, all threads"),
                       ("rss_mib", "peak RSS, MiB"),
-                      ("first_frame_ms", "start to first frame, ms")):
+                      ("first_frame_ms", "start to first frame, ms"),
+                      ("server_cpu_percent", "X server's CPU for it, %"),
+                      ("machine_cpu_percent", "program + X server, CPU %"),
+                      ("pixels_per_tick", "pixels sent per tick")):
         ours, stock = figure("ours", key), figure("stock", key)
         print(f"{what:<44} {ours:12.2f} {stock:12.2f} {ours / stock:8.2f}")
     print("each thread: switches per tick, waiting + preempted, and CPU % of one core")
@@ -481,8 +528,9 @@ def measure(desk, options):
             print(f"desktop_bench: tick round {round + 1} of {options.tick_rounds} at {delay} ms: "
                   "CPU %, switches per tick, first frame ms: "
                   f"ours {o['cpu_percent']:.2f}, {o['switches_per_tick']:.2f}, "
-                  f"{o['first_frame_ms']:.0f}; the stock window {s['cpu_percent']:.2f}, "
-                  f"{s['switches_per_tick']:.2f}, {s['first_frame_ms']:.0f} "
+                  f"{o['first_frame_ms']:.0f}, with the X server {o['machine_cpu_percent']:.2f}; "
+                  f"the stock window {s['cpu_percent']:.2f}, {s['switches_per_tick']:.2f}, "
+                  f"{s['first_frame_ms']:.0f}, with the X server {s['machine_cpu_percent']:.2f} "
                   f"(load average {load_average()})", file=sys.stderr, flush=True)
 
     median = statistics.median

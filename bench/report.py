@@ -25,7 +25,8 @@ from pathlib import Path
 DELAYS = ("20", "200")
 SOURCES = ("ours", "qtimer", "floor")
 TICK_FIGURES = ("median_us", "p95_us", "p99_us", "max_us", "early")
-WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms")
+WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms",
+                  "server_cpu_percent", "machine_cpu_percent", "pixels_per_tick")
 
 KEYS = (
     [f"tick.{d}.{s}.{f}" for d in DELAYS for s in SOURCES for f in TICK_FIGURES]
@@ -109,12 +110,17 @@ def goals(f, beside):
     repaint = f["resize_repaint_ms.ours"]
     rows.append(("resize to repaint, median", f"{repaint:.1f} ms", "<= 6 ms", repaint <= 6))
     # The whole program beside the stock window, as a person would pick between them.
-    for d, cpu_ratio in (("20", 0.8), ("200", 1.0)):
+    for d, cpu_ratio, machine_ratio in (("20", 0.75, 0.7), ("200", 0.9, 0.9)):
         w = lambda who, x: f[f"window_{d}ms.{who}.{x}"]
         cpu, stock_cpu = w("ours", "cpu_percent"), w("stock", "cpu_percent")
         rows.append((f"the program's CPU at {d} ms", f"{cpu:.2f} %",
                      f"<= {cpu_ratio * stock_cpu:.2f} % (stock window {stock_cpu:.2f} x {cpu_ratio:g})",
                      cpu <= cpu_ratio * stock_cpu))
+        # What the dance costs the whole machine: the program and the X server that shows it.
+        machine, stock_machine = w("ours", "machine_cpu_percent"), w("stock", "machine_cpu_percent")
+        rows.append((f"program + X server CPU at {d} ms", f"{machine:.2f} %",
+                     f"<= {machine_ratio * stock_machine:.2f} % (stock window's {stock_machine:.2f}"
+                     f" x {machine_ratio:g})", machine <= machine_ratio * stock_machine))
         switches, stock = w("ours", "switches_per_tick"), w("stock", "switches_per_tick")
         rows.append((f"the program's context switches per tick at {d} ms", f"{switches:.2f}",
                      f"<= {stock + 2:.2f} (stock window {stock:.2f} + 2)", switches <= stock + 2))
@@ -131,7 +137,10 @@ def goals(f, beside):
 WINDOW_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
                 ("switches_per_tick", "context switches per tick, all threads"),
                 ("rss_mib", "peak RSS, MiB"),
-                ("first_frame_ms", "start to first frame, ms"))
+                ("first_frame_ms", "start to first frame, ms"),
+                ("server_cpu_percent", "X server's CPU for it, %"),
+                ("machine_cpu_percent", "program + X server, CPU %"),
+                ("pixels_per_tick", "pixels sent per tick"))
 
 
 def print_table(f, beside):

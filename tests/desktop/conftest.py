@@ -22,6 +22,7 @@ def pytest_addoption(parser):
     group.addoption("--stock-window", help="a window of Qt's stock widgets")
     group.addoption("--desktop-file", help="the program's launcher")
     group.addoption("--contrast-probe", help="the program's contrast reckoning (contrast_probe)")
+    group.addoption("--label-probe", help="the label beside a stock one, read back (label_probe)")
     group.addoption("--build", help="the build folder whose programs none may leave running")
 
 
@@ -156,6 +157,11 @@ def frame_watch(request):
 @pytest.fixture
 def contrast_probe(request):
     return _built(request, "contrast_probe", "contrast_probe")
+
+
+@pytest.fixture
+def label_probe(request):
+    return _built(request, "label_probe", "label_probe")
 
 
 @pytest.fixture

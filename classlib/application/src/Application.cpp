@@ -61,6 +61,14 @@ void TApplication::Initialize() {
     // The platform gets the program's name and nothing else: no argument is the platform's.
     static int argc = 1;
     static char* argv[] = {program_invocation_name, nullptr};
+    // On an X display, a window's pixels go to the server through its socket rather than through
+    // memory shared with it. Shared memory makes the platform wait, before it paints into the
+    // buffer again, until the server has read what it last sent: a round trip on nearly every
+    // repaint of a caption that changes many times a second, which wakes this thread, the
+    // platform's X reader and the server once more each time. A repaint of a few glyphs' worth of
+    // pixels goes through the socket for less than that round trip costs, and a whole window's
+    // repaint (a resize) comes no later. The platform reads the variable as it connects.
+    qputenv("QT_XCB_NO_MITSHM", "1");
     platform_ = std::make_unique<TPlatform>(TPlatform{StartPlatform(argc, argv)});
     WatchForLostCompositor(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
     TranslatePlatform();

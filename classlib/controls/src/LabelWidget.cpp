@@ -4,8 +4,10 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTextOption>
@@ -165,6 +167,7 @@ TLabelWidget::TCaption& TLabelWidget::Known(const std::string& Caption) {
     if (known == captions_.end()) {
         if (captions_.size() >= KnownLimit) {
             captions_.clear();
+            changes_.clear();
             shown_ = nullptr;
         }
         QString text = DisplayText(Caption);
@@ -178,8 +181,96 @@ TLabelWidget::TCaption& TLabelWidget::Known(const std::string& Caption) {
 
 void TLabelWidget::ShowCaption(const std::string& Caption) {
     TCaption& caption = Known(Caption);
+    std::optional<QRect> changed;
+    if (shown_ && shown_ != &caption && caption.laidOut && DrawnAsLaidOut() && isVisible() &&
+        updatesEnabled()) {
+        changed = Change(*shown_, caption);
+    }
     shown_ = &caption;
-    setText(caption.text); // shares the text kept, and repaints the label only if it changed
+    if (!changed) {
+        setText(caption.text); // shares the text kept, and repaints the label only if it changed
+        return;
+    }
+    // QLabel repaints all of itself for a new text; what differs is the changed glyphs only. The
+    // text still goes through setText, so that screen readers hear of it as of any other.
+    setAttribute(Qt::WA_UpdatesDisabled);
+    setText(caption.text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(*changed);
+}
+
+// Worked out once for each pair of captions that follow one another, in the font and at the scale
+// they are drawn in now.
+std::optional<QRect> TLabelWidget::Change(TCaption& Before, TCaption& After) {
+    const QFont drawn(font(), this); // as the painter has it
+    const qreal ratio = devicePixelRatioF();
+    if (drawn != laidOutFont_ || ratio != laidOutRatio_) {
+        ForgetLines();
+    }
+    const auto pair = std::pair<const TCaption*, const TCaption*>(&Before, &After);
+    if (const auto known = changes_.find(pair); known != changes_.end()) {
+        return known->second;
+    }
+    std::optional<QRect> change;
+    if (const std::optional<QRegion> changed = Changed(Before, After, drawn, ratio)) {
+        // One rectangle around the glyphs: the platform sends each rectangle of a region to the
+        // display server as a request of its own, and a request costs the server more than the
+        // pixels it would have spared.
+        change = changed->boundingRect();
+    }
+    changes_.emplace(pair, change);
+    return change;
+}
+
+// Where the label's picture changes from Before to After, both as drawn from their lines: the
+// places of the glyphs that differ, as much as either glyph inks. None when the two are not laid
+// out glyph for glyph in the same places (other lines, other widths, other fonts), which repaint
+// the whole label.
+std::optional<QRegion> TLabelWidget::Changed(TCaption& Before, TCaption& After, const QFont& Font,
+                                             qreal Ratio) {
+    const QTextLayout& before = LaidOut(Before, Font, Ratio);
+    const QTextLayout& after = LaidOut(After, Font, Ratio);
+    if (before.lineCount() != after.lineCount()) {
+        return std::nullopt;
+    }
+    const QPointF origin = contentsRect().topLeft();
+    QRegion changed;
+    for (int i = 0; i < before.lineCount(); ++i) {
+        const QTextLine was = before.lineAt(i);
+        const QTextLine is = after.lineAt(i);
+        if (was.position() != is.position() || was.height() != is.height() ||
+            was.naturalTextWidth() != is.naturalTextWidth()) {
+            return std::nullopt;
+        }
+        const QList<QGlyphRun> wasRuns = was.glyphRuns();
+        const QList<QGlyphRun> isRuns = is.glyphRuns();
+        if (wasRuns.size() != isRuns.size()) {
+            return std::nullopt;
+        }
+        for (qsizetype r = 0; r < wasRuns.size(); ++r) {
+            const QGlyphRun& wasRun = wasRuns[r];
+            const QGlyphRun& isRun = isRuns[r];
+            const QList<QPointF> places = wasRun.positions();
+            if (wasRun.rawFont() != isRun.rawFont() || wasRun.flags() != isRun.flags() ||
+                places != isRun.positions()) {
+                return std::nullopt;
+            }
+            const QList<quint32> wasGlyphs = wasRun.glyphIndexes();
+            const QList<quint32> isGlyphs = isRun.glyphIndexes();
+            const QRawFont glyphs = wasRun.rawFont();
+            for (qsizetype g = 0; g < wasGlyphs.size(); ++g) {
+                if (wasGlyphs[g] == isGlyphs[g]) {
+                    continue;
+                }
+                const QRectF ink = glyphs.boundingRect(wasGlyphs[g])
+                                       .united(glyphs.boundingRect(isGlyphs[g]))
+                                       .translated(places[g] + origin);
+                // A pixel on either side for the rasteriser's rounding and smoothing.
+                changed += ink.adjusted(-1, -1, 1, 1).toAlignedRect();
+            }
+        }
+    }
+    return changed;
 }
 
 QSize TLabelWidget::CaptionSize() {
@@ -204,8 +295,8 @@ void TLabelWidget::changeEvent(QEvent* Event) {
     if (Event->type() == QEvent::FontChange) {
         for (auto& [caption, known] : captions_) {
             known.size.reset();
-            known.lines.reset();
         }
+        ForgetLines();
     }
     QLabel::changeEvent(Event);
 }
@@ -219,12 +310,17 @@ bool TLabelWidget::DrawnAsLaidOut() const {
            alignment() == (Qt::AlignLeft | Qt::AlignTop) && isEnabled() && !buddy();
 }
 
+void TLabelWidget::ForgetLines() {
+    for (auto& [caption, known] : captions_) {
+        known.lines.reset();
+    }
+    changes_.clear();
+}
+
 const QTextLayout& TLabelWidget::LaidOut(TCaption& Caption, const QFont& Font, qreal Ratio) {
     if (Font != laidOutFont_ || Ratio != laidOutRatio_) {
         // Another font, or a screen of another scale: every text is laid out anew when next shown.
-        for (auto& [caption, known] : captions_) {
-            known.lines.reset();
-        }
+        ForgetLines();
         laidOutFont_ = Font;
         laidOutRatio_ = Ratio;
     }

@@ -8,10 +8,12 @@
 // text as shown, its size and its laid-out lines, so that showing a text again neither measures
 // nor shapes it: it is drawn from the lines laid out the first time, exactly as QLabel draws it.
 // Its size is fixed to its bounds, which only its control sets, so that a new caption does not send
-// its form a layout request.
+// its form a layout request. A new caption laid out in the same places as the one before it
+// repaints only the characters that differ, so the display server gets only the pixels that change.
 
 #include <QFont>
 #include <QLabel>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QTextLayout;
 
@@ -61,9 +64,16 @@ private:
     TCaption& Known(const std::string& Caption);
     bool DrawnAsLaidOut() const;
     const QTextLayout& LaidOut(TCaption& Caption, const QFont& Font, qreal Ratio);
+    std::optional<QRect> Change(TCaption& Before, TCaption& After);
+    std::optional<QRegion> Changed(TCaption& Before, TCaption& After, const QFont& Font,
+                                   qreal Ratio);
+    void ForgetLines();
 
     std::map<std::string, TCaption> captions_;
     TCaption* shown_ = nullptr; // the entry of the caption shown, once one was
+    // Where the picture changes from one caption to the next, as their lines are laid out now;
+    // none for a pair that repaints the whole label.
+    std::map<std::pair<const TCaption*, const TCaption*>, std::optional<QRect>> changes_;
     QFont laidOutFont_;
     qreal laidOutRatio_ = 0;
     std::function<void()> clicked_;
