@@ -341,11 +341,13 @@ TEST(Layout, Values_IntegersStringsAndTheEmptySetReadAsWritten) {
         {"-7", -7},
         {"2147483647", INT_MAX},
     };
+    // Read into a property that keeps any int as it is (a control's bounds stop at what a widget
+    // can hold).
     for (const auto& [text, expected] : integers) {
         TTestForm form(nullptr);
         ReadLayout(form, LibraryClasses(), "values.layout",
-                   LabelWith(std::string("Left = ") + text));
-        EXPECT_EQ(form.Label1->Left(), expected) << text;
+                   LabelWith(std::string("TabOrder = ") + text));
+        EXPECT_EQ(form.Label1->TabOrder(), expected) << text;
     }
     const std::pair<const char*, std::string> strings[] = {
         {"'plain'", "plain"},

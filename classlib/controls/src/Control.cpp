@@ -60,8 +60,14 @@ int TControl::Height() const {
     return impl_->Widget()->height();
 }
 
+QRect WidgetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    constexpr int most = QWIDGETSIZE_MAX;
+    return QRect(std::clamp(ALeft, -most, most), std::clamp(ATop, -most, most),
+                 std::clamp(AWidth, 0, most), std::clamp(AHeight, 0, most));
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    impl_->Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
+    impl_->Widget()->setGeometry(WidgetBounds(ALeft, ATop, AWidth, AHeight));
 }
 
 void TControl::SetAlign(TAlign AAlign) {

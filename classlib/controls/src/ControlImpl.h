@@ -22,6 +22,11 @@ inline QWidget* WidgetOf(const TControl& Control) {
     return ImplOf(Control).Widget();
 }
 
+// A control's bounds as a widget can take them: at most Qt's largest widget size each way, and
+// no edge beyond it either side of the form, so that a layout's extreme values (an int's limits)
+// are held at those limits instead of overflowing Qt's rectangle arithmetic.
+QRect WidgetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
 // The widget a control owned by Owner sits in: the form's client area when Owner is a form,
 // otherwise none (the control then is a window of its own, which only tests make).
 QWidget* ParentWidgetFor(TComponent* Owner);

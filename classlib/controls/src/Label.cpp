@@ -96,7 +96,7 @@ void TLabel::SettleBounds() const {
 void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     // Bounds set outright replace whatever size the label owed, as they would have replaced it.
     sizeOwed_ = false;
-    LabelWidget(*this).Place(QRect(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight)));
+    LabelWidget(*this).Place(WidgetBounds(ALeft, ATop, AWidth, AHeight));
 }
 
 void TLabel::SetFocusControl(TControl* AFocusControl) {
