@@ -24,7 +24,8 @@ becomes "20"); it settles for a second, and is then watched for S seconds: the C
 context switches of each of its threads, those where it waited and those where it was preempted,
 counted by the kernel (perf stat), and its ticks, counted as the repaints of the figure's area
 that the X server reports; its peak resident memory is taken at its close. The medians go to the
-table and to the JSON file, a flat object of named figures that bench/report.py formats."""
+table; every round's figures go to the JSON file, in Google Benchmark's shape (benchmark_json), so
+that its compare.py compares two commits' runs, and bench/report.py takes their medians."""
 
 import argparse
 import json
@@ -38,6 +39,7 @@ import sys
 import time
 
 import numpy
+import psutil
 from Xlib import X
 from Xlib.ext import damage as xdamage
 
@@ -313,7 +315,7 @@ class PerfStat:
         """{thread id: (name, CPU ns, switches, preempted)} of the counted span; the process's
         first thread is named "GUI thread", the others by the name each gave itself."""
         # Threads started while perf stat was attached would be counted as part of their parent.
-        tasks = {int(t) for t in os.listdir(f"/proc/{self.pid}/task")}
+        tasks = {thread.id for thread in psutil.Process(self.pid).threads()}
         self.process.send_signal(signal.SIGINT)
         _, errors = self.process.communicate(timeout=10)
         self.desk.processes.forget(self.process)
@@ -387,39 +389,43 @@ WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms
 THREAD_FIGURES = ("waiting_per_tick", "preempted_per_tick", "cpu_percent")
 
 
-def medians(costs):
-    """The median over the rounds of each figure, of the whole process and of each thread by its
-    name; a thread missing from a round counts as 0 there."""
-    result = {f: statistics.median(c[f] for c in costs) for f in WINDOW_FIGURES}
-    names = sorted({name for c in costs for name in c["threads"]})
-    result["threads"] = {name: {f: statistics.median(c["threads"].get(name, {}).get(f, 0)
-                                                     for c in costs) for f in THREAD_FIGURES}
-                         for name in names}
-    return result
+def tick_rounds(delay, costs, who, rounds):
+    """Each figure of each round of COSTS, under its name in ROUNDS ({name: [value of each
+    round]}): the whole process's, and each thread's by its name (a thread missing from a round
+    counts as 0 there)."""
+    prefix = f"window_{delay}ms.{who}"
+    for key in WINDOW_FIGURES:
+        rounds[f"{prefix}.{key}"] = [c[key] for c in costs]
+    for name in sorted({name for c in costs for name in c["threads"]}):
+        for key in THREAD_FIGURES:
+            rounds[f"{prefix}.thread.{name.replace(' ', '_')}.{key}"] = [
+                c["threads"].get(name, {}).get(key, 0) for c in costs]
 
 
-def report_tick_costs(delay, ours, stock, figures):
-    ours, stock, rounds = medians(ours), medians(stock), len(ours)
-    print(f"{f'at {delay} ms, the median of {rounds} rounds':<44} {'ours':>12} "
+def report_tick_costs(delay, rounds):
+    median = statistics.median
+    figure = lambda who, key: median(rounds[f"window_{delay}ms.{who}.{key}"])
+    count = len(rounds[f"window_{delay}ms.ours.cpu_percent"])
+    print(f"{f'at {delay} ms, the median of {count} rounds':<44} {'ours':>12} "
           f"{'stock window':>12} {'ratio':>8}")
     for key, what in (("cpu_percent", "CPU, % of one core, all threads"),
                       ("switches_per_tick", "context switches per tick, all threads"),
                       ("rss_mib", "peak RSS, MiB"),
                       ("first_frame_ms", "start to first frame, ms")):
-        print(f"{what:<44} {ours[key]:12.2f} {stock[key]:12.2f} {ours[key] / stock[key]:8.2f}")
+        ours, stock = figure("ours", key), figure("stock", key)
+        print(f"{what:<44} {ours:12.2f} {stock:12.2f} {ours / stock:8.2f}")
     print("each thread: switches per tick, waiting + preempted, and CPU % of one core")
-    for who, result in (("ours", ours), ("stock", stock)):
-        prefix = f"window_{delay}ms.{who}"
-        for key in WINDOW_FIGURES:
-            figures[f"{prefix}.{key}"] = result[key]
-        for name, thread in result["threads"].items():
-            print(f"  {who:<6} {name:<28} {thread['waiting_per_tick']:6.2f} + "
-                  f"{thread['preempted_per_tick']:5.2f} {thread['cpu_percent']:7.2f} %")
-            for key in THREAD_FIGURES:
-                figures[f"{prefix}.thread.{name.replace(' ', '_')}.{key}"] = thread[key]
+    for who in ("ours", "stock"):
+        threads = f"window_{delay}ms.{who}.thread."
+        for name in sorted({k[len(threads):].rsplit(".", 1)[0] for k in rounds
+                            if k.startswith(threads)}):
+            at = lambda key: figure(who, f"thread.{name}.{key}")
+            print(f"  {who:<6} {name.replace('_', ' '):<28} {at('waiting_per_tick'):6.2f} + "
+                  f"{at('preempted_per_tick'):5.2f} {at('cpu_percent'):7.2f} %")
 
 
 def measure(desk, options):
+    """Every round's figures: {name: [value of each round]}, the name saying what and the unit."""
     first_frame, closes, rss = [], {True: [], False: []}, {True: [], False: []}
     for round in range(options.rounds):
         for turn in range(2):
@@ -480,11 +486,11 @@ def measure(desk, options):
                   f"(load average {load_average()})", file=sys.stderr, flush=True)
 
     median = statistics.median
-    figures = {"rss_mib.ours": median(rss[True]), "rss_mib.bare_qt": median(rss[False]),
-               "first_frame_ms.ours": median(first_frame),
-               "close_to_exit_ms.ours": median(closes[True]),
-               "close_to_exit_ms.bare_qt": median(closes[False]),
-               "signal_to_exit_ms.ours": median(signals)}
+    rounds = {"rss_mib.ours": rss[True], "rss_mib.bare_qt": rss[False],
+              "first_frame_ms.ours": first_frame,
+              "close_to_exit_ms.ours": closes[True],
+              "close_to_exit_ms.bare_qt": closes[False],
+              "signal_to_exit_ms.ours": signals}
     for what, sample, unit in (("peak RSS, ours", rss[True], "MiB"),
                                ("peak RSS, bare Qt window", rss[False], "MiB"),
                                ("start to first frame, ours", first_frame, "ms"),
@@ -494,14 +500,43 @@ def measure(desk, options):
         print(f"{what:<28} median {median(sample):8.2f} {unit:<4} min {min(sample):8.2f}  "
               f"max {max(sample):8.2f}  ({len(sample)} runs)")
     if resizes:
-        figures["resize_repaint_ms.median"] = median(resizes)
+        rounds["resize_repaint_ms.ours"] = resizes
         p95 = statistics.quantiles(resizes, n=20, method="inclusive")[-1]
         print(f"{'resize to repaint, ours':<28} median {median(resizes):8.2f} ms   p95 {p95:8.2f}"
               f"  max {max(resizes):8.2f}  ({len(resizes)} resizes)")
     for delay in TICK_DELAYS:
         if ticks[delay, True]:
-            report_tick_costs(delay, ticks[delay, True], ticks[delay, False], figures)
-    return figures
+            tick_rounds(delay, ticks[delay, True], "ours", rounds)
+            tick_rounds(delay, ticks[delay, False], "stock", rounds)
+            report_tick_costs(delay, rounds)
+    return rounds
+
+
+def benchmark_json(rounds):
+    """ROUNDS in Google Benchmark's JSON shape, so that its compare.py (Debian package
+    libbenchmark-tools) tells whether two commits' runs differ: each figure a benchmark of its
+    own, each round a repetition, with the mean, the median and the standard deviation over them
+    as Google Benchmark adds them. A figure's value is given as its real and its CPU time, in the
+    unit its name says (ms, MiB, per cent, switches per tick); compare.py compares those two."""
+    context = {"date": time.strftime("%Y-%m-%dT%H:%M:%S%z"), "host_name": os.uname().nodename,
+               "executable": "desktop_bench.py", "num_cpus": os.cpu_count(),
+               "mhz_per_cpu": 0, "cpu_scaling_enabled": False, "caches": [],
+               "load_avg": [float(v) for v in load_average().split()],
+               "library_build_type": "release"}
+    benchmarks = []
+    for family, (name, values) in enumerate(rounds.items()):
+        entry = {"name": name, "family_index": family, "per_family_instance_index": 0,
+                 "run_name": name, "repetitions": len(values), "threads": 1, "time_unit": "ms"}
+        for index, value in enumerate(values):
+            benchmarks.append(dict(entry, run_type="iteration", repetition_index=index,
+                                   iterations=1, real_time=value, cpu_time=value))
+        for statistic, reckon in (("mean", statistics.mean), ("median", statistics.median),
+                                  ("stddev", statistics.stdev)):
+            value = reckon(values) if len(values) > 1 or statistic != "stddev" else 0
+            benchmarks.append(dict(entry, name=f"{name}_{statistic}", run_type="aggregate",
+                                   aggregate_name=statistic, aggregate_unit="time",
+                                   iterations=len(values), real_time=value, cpu_time=value))
+    return {"context": context, "benchmarks": benchmarks}
 
 
 def main(arguments):
@@ -518,7 +553,7 @@ def main(arguments):
     parser.add_argument("--resizes", type=count, default=300)
     parser.add_argument("--tick-rounds", type=count, default=7)
     parser.add_argument("--tick-seconds", type=count, default=6)
-    parser.add_argument("--json", help="where the figures go")
+    parser.add_argument("--json", help="where every round's figures go (Google Benchmark's JSON)")
     parser.add_argument("--artefacts", default=os.path.join(here, "build", "bench", "desktop"),
                         help="where the screen's and the programs' logs go")
     options = parser.parse_args(arguments)
@@ -537,14 +572,14 @@ def main(arguments):
     try:
         desk.start_screen()
         desk.x.display.damage_query_version()
-        figures = measure(desk, options)
+        rounds = measure(desk, options)
     except DeskError as e:
         sys.exit(f"desktop_bench.py: {e}")
     finally:
         desk.close()
     if options.json:
         with open(options.json, "w") as f:
-            json.dump({k: round(v, 3) for k, v in sorted(figures.items())}, f, indent=2)
+            json.dump(benchmark_json(rounds), f, indent=2)
             f.write("\n")
 
 

@@ -8,9 +8,10 @@ handler", measured at 20 ms; at 200 ms the bare sleep there plus the hand-off's 
 which does not depend on the delay). The whole program's context switches and CPU per tick are
 set against a stock Qt window doing the same dance.
 
-Each part is either Google Benchmark's JSON (timer_bench, rescale_bench), whose statistics over
-the repetitions are taken as they are and whose repetitions are the period errors plotted, or a
-flat object of named figures (desktop_bench.py), taken as it is.
+Each part is Google Benchmark's JSON: of timer_bench and rescale_bench, whose statistics over
+the repetitions are taken as they are and whose repetitions are the period errors plotted, or of
+desktop_bench.py, each figure a benchmark of its own named as the figure, whose median over the
+rounds is taken.
 
 usage: report.py OUT_DIR PART.json...
 Writes OUT_DIR/latest.json, OUT_DIR/period_error.png and the tables in Markdown,
@@ -38,7 +39,7 @@ KEYS = (
         "close_to_exit_ms.bare_qt",
         "signal_to_exit_ms.ours",
         "rescale_us.median",
-        "resize_repaint_ms.median",
+        "resize_repaint_ms.ours",
     ]
     + [f"window_{d}ms.{w}.{f}" for d in DELAYS for w in ("ours", "stock")
        for f in WINDOW_FIGURES]
@@ -105,7 +106,7 @@ def goals(f, beside):
     rows.append(("SIGTERM to exit", f"{signal:.1f} ms", "<= 100 ms", signal <= 100))
     rescale = f["rescale_us.median"]
     rows.append(("rescale handler, median", f"{rescale:.0f} us", "<= 200 us", rescale <= 200))
-    repaint = f["resize_repaint_ms.median"]
+    repaint = f["resize_repaint_ms.ours"]
     rows.append(("resize to repaint, median", f"{repaint:.1f} ms", "<= 6 ms", repaint <= 6))
     # The whole program beside the stock window, as a person would pick between them.
     for d, cpu_ratio in (("20", 0.8), ("200", 1.0)):
@@ -203,8 +204,14 @@ def from_benchmark(doc, errors):
     return figures
 
 
+def from_desktop(doc):
+    """The medians of the whole-program benchmark's figures, each under its benchmark's name."""
+    return {run["run_name"]: run["real_time"] for run in doc["benchmarks"]
+            if run["run_type"] == "aggregate" and run["aggregate_name"] == "median"}
+
+
 def markdown(f, beside):
-    """The tables as Markdown, for the README."""
+    """The tables as Markdown, for docs/performance.md."""
     lines = ["| delay | source | median | p95 | p99 | max | early |", "|---|---|--:|--:|--:|--:|--:|"]
     names = {"ours": "TThreadedTimer", "qtimer": "QTimer", "floor": "clock_nanosleep (floor)",
              "handoff": "floor + hand-off + handler"}
@@ -295,7 +302,10 @@ def main(argv):
     figures, errors = {}, {}
     for part in argv[2:]:
         doc = json.loads(Path(part).read_text())
-        figures.update(from_benchmark(doc, errors) if "benchmarks" in doc else doc)
+        if doc.get("context", {}).get("executable") == "desktop_bench.py":
+            figures.update(from_desktop(doc))
+        else:
+            figures.update(from_benchmark(doc, errors))
     missing = [k for k in KEYS if k not in figures]
     extra = [k for k in figures if k not in KEYS and not is_beside(k)]
     if missing or extra:

@@ -20,8 +20,8 @@
 //       CPU time and wake-ups of a disabled timer's thread (and of one at Interval 0) over S
 //       seconds, 10 by default.
 //   timer_bench slack [--benchmark_...]
-//       Lateness of a bare condition-variable wait with the kernel's default timer slack and
-//       with 1 ns, interleaved.
+//       Lateness of a bare wait on a kernel timer (timerfd), as the timer's worker waits, with
+//       the kernel's default timer slack and with 1 ns, interleaved.
 //
 // Google Benchmark's own flags go through, e.g. --benchmark_out=FILE for its JSON. Run the
 // first on Qt's offscreen platform or on a display. Numbers depend on the machine and its load;
@@ -41,9 +41,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <exception>
@@ -51,12 +52,12 @@
 #include <future>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/timerfd.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -387,26 +388,41 @@ void IdleSpan(benchmark::State& State, int Seconds) {
 
 // ---- what the timer slack takes off a wait ---------------------------------------------------
 
-// A thread that waits out 20 ms on a condition variable, as the timer's worker does, with the
-// kernel's default timer slack or with 1 ns.
+// A thread that waits out 20 ms as the timer's worker does, on a kernel timer (timerfd) armed to
+// an absolute deadline on the monotonic clock, with the kernel's default timer slack or with
+// 1 ns.
 void SlackWait(benchmark::State& State, bool LowSlack) {
     constexpr milliseconds Interval{20};
     for (auto _ : State) {
         double lateUs = 0;
         TClock::duration waited{};
+        std::string failure;
         std::thread worker([&] {
             prctl(PR_SET_TIMERSLACK, LowSlack ? 1UL : 0UL, 0UL, 0UL, 0UL); // 0: the default
-            std::mutex mutex;
-            std::condition_variable never;
-            std::unique_lock lock(mutex);
+            const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+            if (timer < 0) {
+                failure = std::string("timerfd_create: ") + std::strerror(errno);
+                return;
+            }
             const TClock::time_point start = TClock::now();
             const TClock::time_point deadline = start + Interval;
-            never.wait_until(lock, deadline, [] { return false; });
+            itimerspec when{};
+            when.it_value = At(deadline);
+            std::uint64_t expirations = 0;
+            if (timerfd_settime(timer, TFD_TIMER_ABSTIME, &when, nullptr) != 0 ||
+                read(timer, &expirations, sizeof expirations) != sizeof expirations) {
+                failure = std::string("the kernel timer: ") + std::strerror(errno);
+            }
             const TClock::time_point end = TClock::now();
+            close(timer);
             lateUs = 1e6 * Seconds(end - deadline);
             waited = end - start;
         });
         worker.join();
+        if (!failure.empty()) {
+            State.SkipWithError(failure.c_str());
+            break;
+        }
         State.SetIterationTime(Seconds(waited));
         State.counters["late_us"] = lateUs;
     }

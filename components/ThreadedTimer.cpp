@@ -4,9 +4,13 @@
 #include "ComponentClasses.h"
 #include "Exception.h"
 #include "PropertySetters.h"
+#include "ThreadedTimerSeam.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -28,6 +32,9 @@ TClock::time_point DeadlineAfter(TClock::time_point From, std::uint32_t Interval
     }
     return From + wait;
 }
+
+std::atomic<ThreadedTimerSeam::TAfterExpiry> afterExpiry = nullptr;
+std::atomic<ThreadedTimerSeam::TSetTime> setTime = nullptr;
 
 // The worker's kernel timer, on the clock steady_clock reads.
 int MakeWakeUp() {
@@ -59,6 +66,14 @@ timespec AsTimespec(TClock::time_point At) {
 
 } // namespace
 
+void ThreadedTimerSeam::SetAfterExpiry(TAfterExpiry Hook) {
+    afterExpiry = Hook;
+}
+
+void ThreadedTimerSeam::SetSetTime(TSetTime SetTime) {
+    setTime = SetTime;
+}
+
 TThreadedTimer::TThreadedTimer(TOwner AOwner)
     : TComponent(AOwner), wakeUp_(MakeWakeUp()), worker_([this] { Execute(); }) {}
 
@@ -69,7 +84,14 @@ TThreadedTimer::~TThreadedTimer() {
         stopping_ = true;
         enabled_ = false;
         ++generation_;
-        Rearm(); // wakes the worker at once
+        try {
+            Rearm(); // wakes the worker at once
+        } catch (const Exception& error) {
+            // Nothing else wakes it, and it uses this object once it wakes: neither joining it
+            // nor leaving it would end well.
+            std::fprintf(stderr, "%s; its worker cannot be ended\n", error.what());
+            std::abort();
+        }
     }
     // A tick on its way never runs, nor what follows it; this thread is about to join the worker.
     handOff_.Cancel();
@@ -147,7 +169,9 @@ void TThreadedTimer::Restart() {
 
 // Called with mutex_ held. Sets the worker's kernel timer to what the worker is to do next: to
 // end at once, to wait for the deadline, or, off or while a tick is out (whose end sets it), to
-// sleep with no deadline, which costs nothing.
+// sleep with no deadline, which costs nothing. When the kernel timer cannot be set it is an
+// exception, and the kernel timer stays as it was: the setter that called fails with it, and the
+// timer gives no tick until a later change sets the kernel timer.
 void TThreadedTimer::Rearm() {
     itimerspec when{}; // none
     if (stopping_) {
@@ -163,8 +187,13 @@ void TThreadedTimer::Rearm() {
     if (when.it_value.tv_sec == armed_.tv_sec && when.it_value.tv_nsec == armed_.tv_nsec) {
         return;
     }
+    const ThreadedTimerSeam::TSetTime set = setTime.load(std::memory_order_relaxed);
+    if ((set ? set : timerfd_settime)(wakeUp_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) {
+        // As when the kernel timer cannot be made: the timer cannot count, and says why.
+        throw Exception(std::string("TThreadedTimer cannot set its kernel timer: ") +
+                        std::strerror(errno));
+    }
     armed_ = when.it_value;
-    timerfd_settime(wakeUp_, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 // Runs on the worker thread.
@@ -178,6 +207,10 @@ void TThreadedTimer::Execute() {
         // Until the deadline the GUI thread set, or until it wants the worker to look at once.
         std::uint64_t expirations = 0;
         const ssize_t got = read(wakeUp_, &expirations, sizeof expirations);
+        if (const ThreadedTimerSeam::TAfterExpiry hook =
+                afterExpiry.load(std::memory_order_relaxed)) {
+            hook();
+        }
         std::unique_lock lock(mutex_);
         if (got > 0) {
             armed_ = {}; // it ran out, and stays clear until set again
@@ -227,7 +260,12 @@ void TThreadedTimer::Ticked(std::uint64_t Generation) {
     if (generation_ == Generation) {
         deadline_ = DeadlineAfter(TClock::now(), interval_);
     }
-    Rearm();
+    try {
+        Rearm();
+    } catch (const Exception&) {
+        // Nobody here to tell: as when the worker's wait fails, no more ticks, until a change of
+        // Enabled or Interval sets the kernel timer again.
+    }
 }
 
 namespace {

@@ -173,6 +173,7 @@ struct EndCase {
     const char* way;
     TLayoutKind layout;
     int exitCode;
+    const char* line = nullptr; // what it says on standard error with a good layout, if anything
 };
 
 class ApplicationEnd : public testing::TestWithParam<EndCase> {};
@@ -218,7 +219,8 @@ TEST_P(ApplicationEnd, EveryWayOut_EndsInOrderWithItsExitCode) {
     EXPECT_EQ(program.exitCode(), GetParam().exitCode) << errors.toStdString();
     switch (GetParam().layout) {
     case TLayoutKind::Good:
-        EXPECT_EQ(errors, QString());
+        EXPECT_EQ(errors,
+                  GetParam().line ? QString("end_program: %1\n").arg(GetParam().line) : QString());
         break;
     case TLayoutKind::Unreadable:
         EXPECT_TRUE(errors.startsWith("end_program: " + layout + ":3: ")) << errors.toStdString();
@@ -235,6 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EndCase{"RunUntilClosed", "run", TLayoutKind::Good, 0},
                     EndCase{"ReturnWithoutRun", "return", TLayoutKind::Good, 0},
                     EndCase{"ExitWithoutRun", "exit", TLayoutKind::Good, 0},
+                    // As the platform leaves the event loop when the display goes away: nothing
+                    // of ours can end in order then.
+                    EndCase{"ExitFromTheEventLoop", "exit_in_run", TLayoutKind::Good, 1,
+                            "the connection to the display server broke; the window is gone"},
                     EndCase{"LayoutThatCannotBeRead", "run", TLayoutKind::Unreadable, 1},
                     EndCase{"LayoutThatIsMissing", "run", TLayoutKind::Missing, 1}),
     [](const testing::TestParamInfo<EndCase>& Info) { return Info.param.name; });

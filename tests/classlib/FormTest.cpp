@@ -87,15 +87,50 @@ TEST_F(FormTest, SizeCaptionAndColour_AsSet) {
               QGuiApplication::palette().color(QPalette::Button));
 }
 
-TEST_F(FormTest, ScreenCenter_CentresTheWindowWhenFirstShown) {
+struct TCentreCase {
+    const char* name;
+    int width, height; // the form's outer size
+    bool centredAcross, centredDown;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TCentreCase& Case) {
+    return Out << Case.name;
+}
+
+const TCentreCase CentreCases[] = {
+    {"Smaller_Centred", 164, 299, true, true},
+    // Its frame's top left stays in the area, so its title bar can be grabbed.
+    {"Taller_TopAtTheAreasTop", 164, 4000, true, false},
+    {"Wider_LeftAtTheAreasLeft", 4000, 299, false, true},
+    {"LargerBothWays_AtTheAreasTopLeft", 4000, 4000, false, false},
+};
+
+class ScreenCenter : public testing::TestWithParam<TCentreCase> {};
+
+TEST_P(ScreenCenter, CentredOnTheWorkAreaWithTheTopLeftInsideIt) {
+    const TCentreCase& param = GetParam();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(std::max(area.width(), area.height()), 4000) << "the test's screen is that large";
     TForm form(nullptr, "TForm", "");
-    form.SetSize(164, 299);
+    form.SetSize(param.width, param.height);
     form.SetPosition(TPosition::poScreenCenter);
     form.Show();
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_NEAR(form.Left() + form.Width() / 2, screen.center().x(), 1);
-    EXPECT_NEAR(form.Top() + form.Height() / 2, screen.center().y(), 1);
+    ASSERT_EQ(form.Width(), param.width);
+    ASSERT_EQ(form.Height(), param.height);
+    if (param.centredAcross) {
+        EXPECT_NEAR(form.Left() + form.Width() / 2, area.center().x(), 1);
+    } else {
+        EXPECT_EQ(form.Left(), area.left());
+    }
+    if (param.centredDown) {
+        EXPECT_NEAR(form.Top() + form.Height() / 2, area.center().y(), 1);
+    } else {
+        EXPECT_EQ(form.Top(), area.top());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenCenter, testing::ValuesIn(CentreCases),
+                         [](const auto& Info) { return std::string(Info.param.name); });
 
 // The sizes of the window's icon, smallest first.
 std::vector<int> IconSizes(const TForm& Form) {

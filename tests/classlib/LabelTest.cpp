@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -108,8 +110,25 @@ QImage Picture(QWidget& Widget, qreal Ratio) {
 
 // A label that draws a caption it has shown before from what it kept must draw it exactly as
 // a stock QLabel draws that text, whatever came between: other captions, another font, another
-// colour, a screen of another scale.
-TEST_F(LabelOnForm, EveryCaption_LooksAsAStockLabelDrawsIt) {
+// colour, a screen of another scale; and disabled (itself, or its window, as Qt disables a
+// window behind a modal one) in the disabled look.
+enum class TEnabled { Enabled, LabelDisabled, WindowDisabled };
+
+class LabelLook : public LabelOnForm, public testing::WithParamInterface<TEnabled> {};
+
+TEST_P(LabelLook, EveryCaption_LooksAsAStockLabelDrawsIt) {
+    Widget().setEnabled(GetParam() != TEnabled::LabelDisabled);
+    WidgetOf(*form)->setEnabled(GetParam() != TEnabled::WindowDisabled);
+    ASSERT_EQ(Widget().isEnabled(), GetParam() == TEnabled::Enabled);
+    // The platform's style, then one that draws disabled text etched, not only in the disabled
+    // colours.
+    const std::unique_ptr<QStyle> etching(QStyleFactory::create("Windows"));
+    ASSERT_NE(etching, nullptr);
+    ASSERT_TRUE(etching->styleHint(QStyle::SH_EtchDisabledText));
+    struct TStyleBack {
+        QWidget& widget;
+        ~TStyleBack() { widget.setStyle(nullptr); } // before the style goes
+    } styleBack{Widget()};
     const char* const captions[] = {
         "X",           " o \r^|\\\r /\\", "<o>\r | \r >\\", " o>\r \\ \r/< ", " o \r<)>\r >>",
         "Delay (ms):", "two  \r\rgaps",   "a&ok",           "tab\there",      "cr\r\nlf",
@@ -124,32 +143,48 @@ TEST_F(LabelOnForm, EveryCaption_LooksAsAStockLabelDrawsIt) {
                           {"MS Sans Serif", 8, clWindowText},
                           {"Fixedsys", 17, clWindowText},
                           {"Fixedsys", 36, RGBColor(0x80, 0x40, 0x20)}};
-    for (const Look& look : looks) {
-        label->Font().SetName(look.font);
-        label->Font().SetSize(look.size);
-        label->Font().SetColor(look.color);
-        for (const qreal ratio : {1.0, 2.0}) {
-            for (int round = 0; round < 2; ++round) { // the first shows it, the second comes back
-                for (const char* caption : captions) {
-                    SCOPED_TRACE(testing::Message()
-                                 << look.font << " " << look.size << " pt, ratio " << ratio
-                                 << ", caption \"" << caption << '"');
-                    label->SetCaption(caption);
-                    QLabel stock(Widget().text());
-                    stock.setTextFormat(Qt::PlainText);
-                    stock.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                    stock.setMargin(0);
-                    stock.setIndent(0);
-                    stock.setAutoFillBackground(true);
-                    stock.setFont(Widget().font());
-                    stock.setPalette(Widget().palette());
-                    stock.resize(Widget().size());
-                    ASSERT_EQ(Picture(Widget(), ratio), Picture(stock, ratio));
+    for (QStyle* const style : {static_cast<QStyle*>(nullptr), etching.get()}) {
+        for (const Look& look : looks) {
+            Widget().setStyle(style);
+            label->Font().SetName(look.font);
+            label->Font().SetSize(look.size);
+            label->Font().SetColor(look.color);
+            for (const qreal ratio : {1.0, 2.0}) {
+                // The first shows it, the second comes back.
+                for (int round = 0; round < 2; ++round) {
+                    for (const char* caption : captions) {
+                        SCOPED_TRACE(testing::Message()
+                                     << (style ? "etching style, " : "") << look.font << " "
+                                     << look.size << " pt, ratio " << ratio << ", caption \""
+                                     << caption << '"');
+                        label->SetCaption(caption);
+                        QLabel stock(Widget().text());
+                        stock.setTextFormat(Qt::PlainText);
+                        stock.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                        stock.setMargin(0);
+                        stock.setIndent(0);
+                        stock.setAutoFillBackground(true);
+                        stock.setFont(Widget().font());
+                        stock.setPalette(Widget().palette());
+                        stock.resize(Widget().size());
+                        stock.setEnabled(GetParam() == TEnabled::Enabled);
+                        stock.setStyle(style ? style : Widget().style());
+                        ASSERT_EQ(Picture(Widget(), ratio), Picture(stock, ratio));
+                    }
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(States, LabelLook,
+                         testing::Values(TEnabled::Enabled, TEnabled::LabelDisabled,
+                                         TEnabled::WindowDisabled),
+                         [](const testing::TestParamInfo<TEnabled>& Info) {
+                             return Info.param == TEnabled::Enabled         ? "Enabled"
+                                    : Info.param == TEnabled::LabelDisabled ? "LabelDisabled"
+                                                                            : "WindowDisabled";
+                         });
 
 TEST_F(LabelOnForm, AngleBrackets_AreDrawnAsText) {
     label->SetCaption("<o>");

@@ -461,11 +461,16 @@ TEST_P(SpinEditLocaleDigits, DigitsOfAnyScript_MakeTheirNumber) {
     switch (entry) {
     case TEntry::Typed:
         QTest::keyClick(&Box(), 'a', Qt::ControlModifier);
-        // One key per character, as a keyboard of that script sends it: QTest's own typing of a
-        // string knows only Latin-1.
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, c.unicode(), Qt::NoModifier, QString(c));
+        // One key per character, as a keyboard of that script sends it (a character beyond the
+        // BMP in one key, its two UTF-16 units together): QTest's own typing of a string knows
+        // only Latin-1.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype units = text.at(i).isHighSurrogate() ? 2 : 1;
+            const QString character = text.mid(i, units);
+            const int key = units == 1 ? text.at(i).unicode() : int(Qt::Key_unknown);
+            i += units - 1;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
             QApplication::sendEvent(&Box(), &press);
             QApplication::sendEvent(&Box(), &release);
         }
@@ -505,7 +510,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "00"},
             LocaleDigitsCase{"HindiAscii", "hi_IN", "300"},
             LocaleDigitsCase{"EnglishDevanagari", "en_US", "\xe0\xa5\xa9\xe0\xa5\xa6\xe0\xa5\xa6"},
-            LocaleDigitsCase{"PersianExtendedArabicIndic", "fa_IR", "\xdb\xb3\xdb\xb0\xdb\xb0"}),
+            LocaleDigitsCase{"PersianExtendedArabicIndic", "fa_IR", "\xdb\xb3\xdb\xb0\xdb\xb0"},
+            // Beyond the BMP each digit is two UTF-16 units: mathematical bold 3, 0, 0.
+            LocaleDigitsCase{"EnglishBoldMathematical", "en_US",
+                             "\xf0\x9d\x9f\x91\xf0\x9d\x9f\x8e\xf0\x9d\x9f\x8e"}),
         testing::Values(TEntry::Typed, TEntry::Pasted, TEntry::ScreenReader)),
     [](const testing::TestParamInfo<std::tuple<LocaleDigitsCase, TEntry>>& Info) {
         const TEntry entry = std::get<1>(Info.param);

@@ -13,19 +13,13 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 #include <xcb/xcb.h>
@@ -328,56 +322,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Stated(FullScreen, 164, 299, 164, 299), Sized(1024, 768, 1024, 768)}}),
     [](const testing::TestParamInfo<TStateCase>& Info) { return std::string(Info.param.name); });
 
-// A private X server on a display number it picks itself, for this process's lifetime.
-class TPrivateScreen {
-public:
-    bool Start() {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
-            return false;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(pipeFds[0]);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            const std::string fd = std::to_string(pipeFds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        if (pid_ < 0) {
-            close(pipeFds[0]);
-            return false;
-        }
-        // The server writes its number once it listens, and closes the pipe unwritten if it fails.
-        std::string number;
-        pollfd readable{pipeFds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&readable, 1, 20000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(pipeFds[0]);
-        if (number.empty()) {
-            return false;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
-    }
-    ~TPrivateScreen() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -385,9 +329,10 @@ int main(int argc, char** argv) {
     if (testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    TPrivateScreen screen;
-    if (!screen.Start()) {
-        std::fprintf(stderr, "cannot start Xvfb (Debian package xvfb)\n");
+    // A private X screen of its own, which tests/desktop/desk.py starts around it.
+    if (getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr,
+                     "no X screen: run it as the build does, under tests/desktop/desk.py\n");
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -2,15 +2,18 @@
 
 #include "AllClasses.h"
 #include "Component.h"
+#include "Exception.h"
 #include "Form.h"
 #include "Layout.h"
 #include "QtTestSupport.h"
+#include "ThreadedTimerSeam.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <dirent.h>
@@ -534,6 +537,94 @@ public:
 std::string TimerLayout(const std::string& Property) {
     return "object F: TTimerForm\n  object Timer1: TThreadedTimer\n    " + Property +
            "\n  end\nend\n";
+}
+
+// ---- the worker's kernel timer --------------------------------------------------------------
+
+std::atomic<bool> heldAtExpiry = false;
+std::atomic<bool> expiryReleased = false;
+
+// Holds the worker between its kernel timer's expiry and its taking the timer's lock, once.
+void HoldTheFirstExpiry() {
+    if (expiryReleased) {
+        return;
+    }
+    heldAtExpiry = true;
+    const auto deadline = TClock::now() + 10s;
+    while (!expiryReleased && TClock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// The count restarts after the kernel timer has run out but before the worker has looked: the
+// expiry belongs to the count before, and the next tick comes a full new interval after the
+// restart.
+TEST_F(ThreadedTimerTest, RestartBetweenTheExpiryAndTheWorkersLook_NoTickUntilTheNewCountEnds) {
+    ThreadedTimerSeam::SetAfterExpiry(HoldTheFirstExpiry);
+    const std::unique_ptr<void, void (*)(void*)> unhook(
+        &heldAtExpiry, [](void*) { ThreadedTimerSeam::SetAfterExpiry(nullptr); });
+    timer->SetInterval(50);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitUntil([] { return heldAtExpiry.load(); }));
+    const TClock::time_point restarted = TClock::now();
+    timer->SetInterval(400);
+    expiryReleased = true;
+    ASSERT_TRUE(WaitForTicks(1));
+    EXPECT_GE(Since(restarted, ticks.front()), 400ms)
+        << "the expiry of the count before the restart gave a tick";
+}
+
+int FailToSetTheKernelTimer(int, int, const itimerspec*, itimerspec*) {
+    errno = EINVAL;
+    return -1;
+}
+
+class KernelTimerThatCannotBeSet : public ThreadedTimerTest {
+protected:
+    void TearDown() override { ThreadedTimerSeam::SetSetTime(nullptr); }
+};
+
+// As when it cannot be made: the change that needed it fails, saying why, and no tick comes
+// until a later change can set it.
+TEST_F(KernelTimerThatCannotBeSet, IsTheChangesErrorAndNoTickUntilALaterChangeSetsIt) {
+    timer->SetInterval(20);
+    ThreadedTimerSeam::SetSetTime(FailToSetTheKernelTimer);
+    try {
+        timer->SetEnabled(true);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "TThreadedTimer cannot set its kernel timer: Invalid argument");
+    }
+    ExpectNoTickWithin(200ms);
+    ThreadedTimerSeam::SetSetTime(nullptr);
+    timer->SetInterval(30);
+    EXPECT_TRUE(WaitForTicks(1));
+}
+
+// After a tick nobody is there to tell: the ticks stop, and the program runs on.
+TEST_F(KernelTimerThatCannotBeSet, AfterATick_TheTicksStopUntilALaterChangeSetsIt) {
+    onTick = [] { ThreadedTimerSeam::SetSetTime(FailToSetTheKernelTimer); };
+    timer->SetInterval(20);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(WaitForTicks(1));
+    ExpectNoTickWithin(200ms);
+    EXPECT_EQ(ticks.size(), 1u);
+    onTick = nullptr;
+    ThreadedTimerSeam::SetSetTime(nullptr);
+    timer->SetInterval(30);
+    EXPECT_TRUE(WaitForTicks(2));
+}
+
+// Nothing else would wake the worker to end it: the process ends, saying why, rather than hang.
+TEST_F(KernelTimerThatCannotBeSet, AtDestruction_EndsTheProcessSayingWhy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ThreadedTimerSeam::SetSetTime(FailToSetTheKernelTimer);
+            timer->Free();
+        },
+        "TThreadedTimer cannot set its kernel timer: Invalid argument; its worker cannot be "
+        "ended");
 }
 
 TEST(ThreadedTimerLayout, EveryProperty_IsReadIntoTheTimer) {

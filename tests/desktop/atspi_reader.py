@@ -8,9 +8,8 @@ dropping what is left."""
 import dataclasses
 import os
 import subprocess
-import time
 
-from desk import fail
+from desk import fail, wait
 
 DANCING = "dancing figure; click, or press Pause or Ctrl+P, to pause the dance"
 PAUSED = "dancing figure, paused; click, or press Pause or Ctrl+P, to resume the dance"
@@ -39,6 +38,20 @@ def _call(bus, destination, path, interface, method, arguments=None):
                              Gio.DBusCallFlags.NO_AUTO_START, 2000, None).unpack()
     except Exception:
         return None
+
+
+def _events(timeout):
+    """Returns once the main context has run what came (a bus's message, an event of the
+    accessibility bus's), or after TIMEOUT seconds."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    fired = []
+    tick = GLib.timeout_add(max(1, int(timeout * 1000)), lambda: fired.append(True) and False)
+    context.iteration(True)
+    if not fired:
+        GLib.source_remove(tick)
+    while context.pending():
+        context.iteration(False)
 
 
 def start_bus(desk):
@@ -76,21 +89,13 @@ def start_bus(desk):
         return bool(address) and f"unix:path={runtime}/" in address[0]
 
     # Asked again each time a name on the session bus changes hands, and every 0.1 s.
-    context = GLib.MainContext.default()
     watch = bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus",
                                  "NameOwnerChanged", "/org/freedesktop/DBus", None, 0,
                                  lambda *event: None)
     try:
-        deadline = time.monotonic() + 10
-        while not up():
-            if time.monotonic() > deadline:
-                with open(os.path.join(desk.artefacts, "atspi.log"), errors="replace") as f:
-                    fail(f"the accessibility bus did not come up: {f.read()}")
-            fired = []
-            tick = GLib.timeout_add(100, lambda: fired.append(True) and False)
-            context.iteration(True)
-            if not fired:
-                GLib.source_remove(tick)
+        if not wait(up, 10, 0.1, _events):
+            with open(os.path.join(desk.artefacts, "atspi.log"), errors="replace") as f:
+                fail(f"the accessibility bus did not come up: {f.read()}")
     finally:
         bus.signal_unsubscribe(watch)
     desk.environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
@@ -256,30 +261,15 @@ class Reader:
 
     def wait(self, condition, seconds, events=("object:property-change",
                                                "object:text-changed")):
-        """CONDITION's first true answer, asked again at each event of the kinds EVENTS that the
-        program sends and at least every 0.1 s; None if SECONDS passed first."""
+        """desk.wait, CONDITION asked again at each event of the kinds EVENTS that the program
+        sends and at least every 0.1 s."""
         def woken(event):
             pass
 
         for kind in events:
             self.pyatspi.Registry.registerEventListener(woken, kind)
         try:
-            deadline = time.monotonic() + seconds
-            context = self.GLib.MainContext.default()
-            while True:
-                answer = condition()
-                if answer:
-                    return answer
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                fired = []
-                tick = self.GLib.timeout_add(max(1, int(min(0.1, left) * 1000)),
-                                             lambda: fired.append(True) and False)
-                context.iteration(True)
-                if not fired:
-                    self.GLib.source_remove(tick)
-                self._pump()
+            return wait(condition, seconds, 0.1, _events)
         finally:
             for kind in events:
                 self.pyatspi.Registry.deregisterEventListener(woken, kind)

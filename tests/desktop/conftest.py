@@ -2,8 +2,11 @@
 what a test built beside the program needs. The build runs each test as a test of its own, with
 the paths below (tests/desktop/CMakeLists.txt)."""
 
+import faulthandler
+import glob
 import os
 import signal
+import time
 
 import pytest
 
@@ -22,9 +25,21 @@ def pytest_addoption(parser):
     group.addoption("--build", help="the build folder whose programs none may leave running")
 
 
+# A test that has not ended TEARDOWN_S + DUMP_S seconds before the build would end it
+# (run_test.py's DESK_DEADLINE) is failed by pytest-timeout, at SIGALRM, so that its fixtures stop
+# what it started and the report shows where it waited. A wait inside C code (GLib's main loop, a
+# blocking call) lets no signal handler run: DUMP_S seconds before the deadline faulthandler then
+# writes where every thread is and ends pytest, and run_test.py takes down what is left.
+TEARDOWN_S = 20
+DUMP_S = 5
+
+
 def pytest_configure(config):
     # pyatspi's own calls of what its library now calls by other names: nothing of the tests'.
     config.addinivalue_line("filterwarnings", "ignore::DeprecationWarning:pyatspi")
+    if not config.pluginmanager.hasplugin("timeout"):
+        raise pytest.UsageError("the desktop tests end a hung test with pytest-timeout (Debian "
+                                "package python3-pytest-timeout); scripts/deps installs it")
     # The build's timeout ends a test with TERM: let the fixtures stop what it started.
     def interrupted(number, frame):
         raise KeyboardInterrupt(f"signal {number}")
@@ -33,28 +48,77 @@ def pytest_configure(config):
     signal.signal(signal.SIGHUP, interrupted)
 
 
+@pytest.hookimpl(hookwrapper=True, tryfirst=True)
+def pytest_runtest_protocol(item):
+    deadline = os.environ.get("DESK_DEADLINE")
+    if deadline:
+        left = float(deadline) - time.monotonic()
+        item.add_marker(pytest.mark.timeout(max(1, left - TEARDOWN_S - DUMP_S), method="signal"))
+        faulthandler.dump_traceback_later(max(2, left - DUMP_S), exit=True)
+    yield
+    if deadline:
+        faulthandler.cancel_dump_traceback_later()
+
+
+# The exit status of a run whose only skips are tests that cannot run on this machine (desk's
+# cannot_run), which the build reports as not run (SKIP_RETURN_CODE, tests/desktop/CMakeLists.txt).
+CANNOT_RUN_STATUS = 77
+
+
+def _skips(reporter):
+    """The skipped tests' reasons: (those that cannot run here, the others)."""
+    reasons = [str(report.longrepr[2]) if isinstance(report.longrepr, tuple)
+               else str(report.longrepr) for report in reporter.stats.get("skipped", [])]
+    cannot = [r for r in reasons if desktop.CANNOT_RUN in r]
+    return cannot, [r for r in reasons if desktop.CANNOT_RUN not in r]
+
+
 def pytest_terminal_summary(terminalreporter):
-    # A test that was skipped proved nothing: the run fails (as one that found no test does).
-    if terminalreporter.stats.get("skipped"):
+    # A test that was skipped proved nothing: the run fails (as one that found no test does),
+    # unless the machine does not let it run at all.
+    cannot, others = _skips(terminalreporter)
+    if others:
         terminalreporter.write_line("FAIL: a desktop test was skipped")
+    for reason in cannot:
+        terminalreporter.write_line(f"NOT RUN: {reason}")
 
 
 def pytest_sessionfinish(session, exitstatus):
     reporter = session.config.pluginmanager.get_plugin("terminalreporter")
-    if exitstatus == 0 and reporter is not None and reporter.stats.get("skipped"):
+    if exitstatus != 0 or reporter is None:
+        return
+    cannot, others = _skips(reporter)
+    if others:
         session.exitstatus = 1
+    elif cannot and not reporter.stats.get("passed"):
+        session.exitstatus = CANNOT_RUN_STATUS
 
 
-def _option(request, name):
+def _option(request, name, holds=None, what=None):
+    """The option NAME's value, which the build passes; it fails the test unless HOLDS(value)
+    (that it is WHAT)."""
     value = request.config.getoption(name)
+    option = "--" + name.replace("_", "-")
     if not value:
-        pytest.fail(f"the test needs --{name.replace('_', '-')} (the build passes it)")
+        pytest.fail(f"the test needs {option} (the build passes it)")
+    if holds is not None and not holds(value):
+        pytest.fail(f"{option}={value} is not {what}")
     return value
 
 
-@pytest.fixture
+def _built(request, name, target):
+    return _option(request, name, lambda path: os.access(path, os.X_OK),
+                   f"a program that is built (target {target})")
+
+
+@pytest.fixture(scope="session")
 def artefacts(request):
     return _option(request, "artefacts")
+
+
+@pytest.fixture(scope="session")
+def program(request):
+    return _built(request, "program", "quoltera")
 
 
 @pytest.fixture
@@ -64,9 +128,9 @@ def wm(request):
 
 
 @pytest.fixture
-def desk_without_screen(request, artefacts, wm):
+def desk_without_screen(request, program, artefacts, wm):
     """The test's artefacts and processes, with no screen started yet."""
-    d = desktop.Desk(_option(request, "program"), artefacts,
+    d = desktop.Desk(program, artefacts,
                      request.config.getoption("frame_watch"), wm)
     yield d
     d.close()
@@ -81,18 +145,33 @@ def desk(desk_without_screen):
 
 @pytest.fixture
 def stock_window(request):
-    path = request.config.getoption("stock_window")
-    if not path or not os.access(path, os.X_OK):
-        pytest.fail(f"the stock window {path} is not built (--stock-window)")
-    return path
+    return _built(request, "stock_window", "stock_window")
 
 
 @pytest.fixture
 def frame_watch(request):
-    path = _option(request, "frame_watch")
-    if not os.access(path, os.X_OK):
-        pytest.fail(f"the recorder {path} is not built (target frame_watch)")
-    return path
+    return _built(request, "frame_watch", "frame_watch")
+
+
+@pytest.fixture
+def contrast_probe(request):
+    return _built(request, "contrast_probe", "contrast_probe")
+
+
+@pytest.fixture
+def launcher(request):
+    return _option(request, "desktop_file", os.path.isfile, "the program's launcher")
+
+
+@pytest.fixture
+def icon_dir(request):
+    return _option(request, "icon_dir", lambda folder: glob.glob(os.path.join(folder, "*.png")),
+                   "a folder of the icon's renderings (SIZE.png)")
+
+
+@pytest.fixture
+def build(request):
+    return os.path.realpath(_option(request, "build", os.path.isdir, "a build folder"))
 
 
 @pytest.fixture
@@ -103,13 +182,13 @@ def reader(desk):
 
 
 @pytest.fixture
-def more_desks(request, artefacts, wm):
+def more_desks(request, program, artefacts, wm):
     """Screens of their own for a test that works on several side by side: more_desks(NAME) is a
     Desk with its screen up, its artefacts in ARTEFACTS/NAME."""
     made = []
 
     def make(name):
-        d = desktop.Desk(_option(request, "program"), os.path.join(artefacts, name),
+        d = desktop.Desk(program, os.path.join(artefacts, name),
                          request.config.getoption("frame_watch"), wm)
         made.append(d)
         d.start_screen()

@@ -14,6 +14,7 @@ import re
 import select
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -21,6 +22,7 @@ import threading
 import time
 
 import numpy
+import psutil
 from PIL import Image
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.protocol import event as xevent
@@ -33,6 +35,12 @@ FIELD_LEFT, FIELD_TOP, FIELD_W, FIELD_H = 16, 224, 73, 22
 # The figure's label sits above y = 200 of the client area at the layout's size; the field below
 # it is left out of every sample because its caret blinks.
 FIGURE_BOTTOM = 200
+
+# The window's states, as a person's title-bar buttons and keys ask for them, under every window
+# manager and compositor: three round trips through maximised, one through full screen and one
+# through minimised.
+ROUND_TRIPS = ["maximise", "restore", "fullscreen", "unfullscreen", "minimise", "unminimise",
+               "maximise", "restore", "maximise", "restore"]
 
 # GNOME's (mutter, in X11 mode) and KDE's (kwin_x11, with its Breeze decoration) among them.
 WINDOW_MANAGERS = ("openbox", "metacity", "xfwm4", "icewm", "fluxbox", "mutter", "kwin_x11")
@@ -55,6 +63,16 @@ def fail(message):
     raise DeskError(message)
 
 
+def cannot_run(reason):
+    """Skips a test that cannot run on this machine (what it needs the machine does not allow),
+    which is not counted as a failure as another skip is (conftest.py)."""
+    import pytest
+    pytest.skip(CANNOT_RUN + reason)
+
+
+CANNOT_RUN = "cannot run here: "
+
+
 def note(message):
     print(message, flush=True)
 
@@ -64,23 +82,42 @@ def now_ms():
     return time.time_ns() // 1_000_000
 
 
-def wait(condition, seconds, period=0.05):
-    """CONDITION's first true answer, asked every PERIOD seconds; its last answer once SECONDS
-    have passed. For what no X server announces (a Wayland compositor's doings, say)."""
+def wait(condition, seconds, period=0.05, wake=time.sleep):
+    """CONDITION's first true answer, asked again after each WAKE(at most PERIOD seconds); once
+    SECONDS have passed, its last answer, which is false. The tests' one wait: WAKE is a plain
+    sleep for what nothing announces (a Wayland compositor's doings, say), or a wait that ends
+    early at the X server's events (XScreen.wait) or the accessibility bus's (Reader.wait)."""
     deadline = time.monotonic() + seconds
     while True:
         answer = condition()
-        if answer or time.monotonic() > deadline:
+        left = deadline - time.monotonic()
+        if answer or left <= 0:
             return answer
-        time.sleep(period)
+        wake(min(period, left))
 
 
-def median(values):
-    values = sorted(values)
-    if not values:
-        return 0
-    middle = len(values) // 2
-    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+def settled(read, seconds, timeout, what, waiter=wait, accept=lambda answer: answer is not None):
+    """READ's answer once it has given the same one twice running and for SECONDS, each an answer
+    that ACCEPT takes (by default any but None); fails, naming WHAT and its last answer, unless
+    that comes within TIMEOUT seconds. WAITER is the wait that asks again (wait, XScreen.wait or
+    Reader.wait: what can wake it)."""
+    last = {"answer": None, "since": 0.0, "reads": 0}
+
+    def held():
+        now = read()
+        if not accept(now):
+            last.update(answer=now, reads=0)
+            return None
+        if last["reads"] == 0 or now != last["answer"]:
+            last.update(answer=now, since=time.monotonic(), reads=1)
+            return None
+        last["reads"] += 1
+        return [now] if time.monotonic() - last["since"] >= seconds else None
+
+    found = waiter(held, timeout)
+    if not found:
+        fail(f"{what} did not settle within {timeout:g} s: {last['answer']}")
+    return found[0]
 
 
 def _linear(channel):
@@ -130,24 +167,19 @@ def alive(process):
     if process.returncode is not None:
         return False
     try:
-        with open(f"/proc/{process.pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
+        return psutil.Process(process.pid).status() != psutil.STATUS_ZOMBIE
+    except psutil.Error:
         return False
 
 
 def group_alive(group):
     """True while a process of the process group runs (one not yet reaped counts as ended)."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    for process in psutil.process_iter(["status"]):
         try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
+            if process.info["status"] != psutil.STATUS_ZOMBIE and os.getpgid(process.pid) == group:
+                return True
+        except (OSError, psutil.Error):
             continue
-        if int(fields[2]) == group and fields[0] != "Z":
-            return True
     return False
 
 
@@ -370,21 +402,17 @@ class XScreen:
         return None
 
     def wait(self, condition, seconds, period=0.1):
-        """CONDITION's first true answer, asked again at each event from the server and at least
-        every PERIOD seconds; None if SECONDS passed first."""
-        deadline = time.monotonic() + seconds
-        while True:
-            answer = condition()
-            if answer:
-                return answer
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None
-            self.display.flush()
-            if not self.display.pending_events():
-                select.select([self.display.fileno()], [], [], min(period, left))
-            while self.display.pending_events():
-                self.display.next_event()
+        """desk.wait, CONDITION asked again at each event from the server and at least every
+        PERIOD seconds."""
+        return wait(condition, seconds, period, self._events)
+
+    def _events(self, timeout):
+        """Returns at the server's next event or after TIMEOUT seconds, the events read."""
+        self.display.flush()
+        if not self.display.pending_events():
+            select.select([self.display.fileno()], [], [], timeout)
+        while self.display.pending_events():
+            self.display.next_event()
 
     def geometry(self, wid):
         try:
@@ -523,7 +551,8 @@ def pace(samples):
     changes = [stamp for stamp, _ in runs(samples)[1:]]
     intervals = [b - a for a, b in zip(changes, changes[1:])]
     gaps = [b[0] - a[0] for a, b in zip(samples, samples[1:])]
-    return Pace(len(changes), median(intervals), min(intervals, default=0), max(gaps, default=0))
+    return Pace(len(changes), statistics.median(intervals) if intervals else 0,
+                min(intervals, default=0), max(gaps, default=0))
 
 
 class Program:
@@ -601,18 +630,7 @@ class Program:
     def wait_settled(self):
         """The program adjusts its size once it learns its frame: waits until its geometry has
         held still for a second, so that a test sees the settled window. Returns it."""
-        last = [None, 0]
-
-        def settled():
-            now = self.geometry()
-            if now != last[0]:
-                last[:] = [now, time.monotonic()]
-            return time.monotonic() - last[1] >= 1 and now
-
-        geometry = self.desk.x.wait(settled, 10)
-        if not geometry:
-            fail(f"the window's geometry did not settle within 10 s: {last[0]}")
-        return geometry
+        return settled(self.geometry, 1, 10, "the window's geometry", self.desk.x.wait)
 
     def figure_region(self):
         """The part of the client area that holds the figure at the window's current height (the
@@ -698,8 +716,10 @@ class Desk:
         for name in os.listdir(artefacts):
             if name.endswith((".png", ".log", ".txt", ".symbolized")):
                 os.remove(os.path.join(artefacts, name))
-        missing = [f"{tool} (Debian package {package})" for tool, package in
-                   (("Xvfb", "xvfb"), ("xdotool", "xdotool"), (wm, WM_PACKAGES.get(wm, wm)))
+        tools = [("Xvfb", "xvfb"), ("xdotool", "xdotool")]
+        if wm != "none":
+            tools.append((wm, WM_PACKAGES.get(wm, wm)))
+        missing = [f"{tool} (Debian package {package})" for tool, package in tools
                    if not shutil.which(tool)]
         if missing:
             fail(f"cannot run the desktop test, missing: {', '.join(missing)}; scripts/deps "
@@ -721,8 +741,10 @@ class Desk:
         return folder
 
     def start_screen(self):
+        """The X screen, and its window manager unless the desk has none (wm "none")."""
         self.start_display()
-        self.start_wm()
+        if self.wm != "none":
+            self.start_wm()
 
     def start_display(self):
         self.xvfb, self.display = start_xvfb(
@@ -794,22 +816,11 @@ class Desk:
         """Waits until the work area has held still for a second, and returns it: a window
         manager may put up its panel, which makes the work area smaller, a moment after it has
         announced itself, and a person starts a program on a desktop that is up."""
-        last = [None, time.monotonic()]
         screen = self.x.display.screen()
         whole = (0, 0, screen.width_in_pixels, screen.height_in_pixels)
-
-        def held():
-            now = self.x.work_area()
-            if now != last[0]:
-                last[:] = [now, time.monotonic()]
-            if self.wm in WM_PANELS and now == whole:
-                return None  # its panel is not up yet
-            return time.monotonic() - last[1] >= 1 and now
-
-        area = self.x.wait(held, 20)
-        if not area:
-            fail(f"the work area did not settle within 20 s: {last[0]}")
-        return area
+        # Before its panel is up, a window manager that has one gives the whole screen.
+        return settled(self.x.work_area, 1, 20, "the work area", self.x.wait,
+                       lambda area: not (self.wm in WM_PANELS and area == whole))
 
     def start_program(self, **options):
         return Program(self, **options)
@@ -837,13 +848,14 @@ class Desk:
 
 def main(arguments):
     """desk.py ARTEFACTS_DIR [--wm WM] -- COMMAND...: runs COMMAND on a private X screen with a
-    window manager, as the tests' programs run (a runtime folder of its own, the X platform), and
-    stops the screen as COMMAND ends; exits with COMMAND's exit status. For the tools beside the
-    tests (scripts/bench)."""
+    window manager (none: a bare screen), as the tests' programs run (a runtime folder of its
+    own, the X platform), and stops the screen as COMMAND ends; exits with COMMAND's exit status.
+    For the tools beside the tests (scripts/bench) and the test programs that want an X server
+    (tests/classlib's window_frame_tests)."""
     import argparse
     parser = argparse.ArgumentParser(prog="desk.py", description=main.__doc__.split(":", 1)[1])
     parser.add_argument("artefacts")
-    parser.add_argument("--wm", default="openbox", choices=WINDOW_MANAGERS)
+    parser.add_argument("--wm", default="openbox", choices=WINDOW_MANAGERS + ("none",))
     parser.add_argument("command", nargs="+")
     options = parser.parse_args(arguments)
 

@@ -6,6 +6,8 @@ the same way, dancing or paused."""
 
 import shutil
 
+import pytest
+
 from desk import SANITIZER, note, now_ms, pace
 
 # Under AddressSanitizer the leak check runs as the process ends, which on a busy machine takes
@@ -27,33 +29,34 @@ CASES = [
 ]
 
 
-def test_close_by_window_manager_ctrl_q_or_ctrl_w_exits_zero_within_one_second(desk, frame_watch):
-    for name, delay, changes, how in CASES:
-        program = desk.start_program()
-        if delay is not None:
-            program.type_delay(delay)
-        if changes:
-            seen = pace(program.record(f"samples-{name}", program.figure_region(), changes, 10000))
-            assert seen.changes >= changes, \
-                f"{name}: the figure changed only {seen.changes} times before the close"
-        if how.startswith("pause+"):
-            program.key("Pause")
-            how = how.removeprefix("pause+")
-        program.shot(name)
-        # The time counts from the moment the request has gone out to the process's end, seen
-        # without polling: the program's own part, not the tools' start on a busy machine. A
-        # process still there after 10 s hangs.
-        if how == "wm":
-            desk.x.close_window(program.win)
-        else:
-            program.wait_focused()
-            program.key(how)
-        start = now_ms()
-        rc = program.wait_exit(start, 10000)
-        shutil.copy(program.err, f"{desk.artefacts}/stderr-{name}.log")
-        assert rc != "hang", f"{name}: the process still runs 10 s after the window was closed"
-        note(f"{name}: ended {program.exit_ms} ms after the close with exit code {rc}")
-        assert program.exit_ms <= LIMIT_MS, \
-            f"{name}: ended {program.exit_ms} ms after the window was closed, expected within {LIMIT_MS} ms"
-        assert rc == 0, f"{name}: exit code"
-        assert program.stderr() == "", f"{name}: the program wrote to stderr"
+@pytest.mark.parametrize("name,delay,changes,how", CASES, ids=[case[0] for case in CASES])
+def test_close_by_window_manager_ctrl_q_or_ctrl_w_exits_zero_within_one_second(
+        desk, frame_watch, name, delay, changes, how):
+    program = desk.start_program()
+    if delay is not None:
+        program.type_delay(delay)
+    if changes:
+        seen = pace(program.record(f"samples-{name}", program.figure_region(), changes, 10000))
+        assert seen.changes >= changes, \
+            f"{name}: the figure changed only {seen.changes} times before the close"
+    if how.startswith("pause+"):
+        program.key("Pause")
+        how = how.removeprefix("pause+")
+    program.shot(name)
+    # The time counts from the moment the request has gone out to the process's end, seen
+    # without polling: the program's own part, not the tools' start on a busy machine. A
+    # process still there after 10 s hangs.
+    if how == "wm":
+        desk.x.close_window(program.win)
+    else:
+        program.wait_focused()
+        program.key(how)
+    start = now_ms()
+    rc = program.wait_exit(start, 10000)
+    shutil.copy(program.err, f"{desk.artefacts}/stderr-{name}.log")
+    assert rc != "hang", f"{name}: the process still runs 10 s after the window was closed"
+    note(f"{name}: ended {program.exit_ms} ms after the close with exit code {rc}")
+    assert program.exit_ms <= LIMIT_MS, \
+        f"{name}: ended {program.exit_ms} ms after the window was closed, expected within {LIMIT_MS} ms"
+    assert rc == 0, f"{name}: exit code"
+    assert program.stderr() == "", f"{name}: the program wrote to stderr"

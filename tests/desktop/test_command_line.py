@@ -39,42 +39,39 @@ REFUSAL = "Authorization required, but no authorization protocol specified"
 NO_DISPLAY_AT_ALL = {"DISPLAY": None, "WAYLAND_DISPLAY": None}
 
 
-def ended_runs(screen, absent, refusing):
-    """The runs that end by themselves: name, environment (None unsets), arguments, exit code,
-    stdout ("" nothing, "usage", "version", "full": written to /dev/full, which takes nothing),
-    stderr ("" nothing, "no display": the one line, "ignoring+no display", "refused": the one
-    line after the X server's own reason, "platform VALUE": the line naming QT_QPA_PLATFORM and
-    VALUE, last; "full": the one line of the failed write)."""
-    on_screen = {"DISPLAY": screen}
-    return [
-        ("help, no display", NO_DISPLAY_AT_ALL, ["--help"], 0, "usage", ""),
-        ("-h, no display", NO_DISPLAY_AT_ALL, ["-h"], 0, "usage", ""),
-        ("version, no display", NO_DISPLAY_AT_ALL, ["--version"], 0, "version", ""),
-        ("help, with the screen", on_screen, ["--help"], 0, "usage", ""),
-        ("version, with the screen", on_screen, ["--version"], 0, "version", ""),
-        ("help, output full", NO_DISPLAY_AT_ALL, ["--help"], 1, "full", "full"),
-        ("version, output full", on_screen, ["--version"], 1, "full", "full"),
-        ("no display", NO_DISPLAY_AT_ALL, [], 1, "", "no display"),
-        ("no display, an argument", NO_DISPLAY_AT_ALL, ["--bogus"], 1, "", "ignoring+no display"),
-        ("display not there", {"DISPLAY": f":{absent}"}, [], 1, "", "no display"),
-        ("display refuses", {"DISPLAY": refusing, "XAUTHORITY": "/nonexistent"}, [], 1, "",
-         "refused"),
-        ("no such platform", {**on_screen, "QT_QPA_PLATFORM": "bogus"}, [], 1, "",
-         "platform bogus"),
-        ("Wayland where X runs", {**on_screen, "WAYLAND_DISPLAY": None,
-                                  "QT_QPA_PLATFORM": "wayland"}, [], 1, "", "platform wayland"),
-        ("Wayland, no runtime folder", {**on_screen, "XDG_RUNTIME_DIR": None,
-                                        "QT_QPA_PLATFORM": "wayland"}, [], 1, "",
-         "platform wayland"),
-        ("a list, none starts", {**on_screen, "WAYLAND_DISPLAY": f"absent-{absent}",
-                                 "QT_QPA_PLATFORM": "wayland;bogus"}, [], 1, "",
-         "platform wayland;bogus"),
-        # The value as the terminal must show it: a quote and a backslash escaped, a control
-        # character (an escape sequence's start) by its number, so that it cannot act.
-        ("a platform of quotes and escapes", {**on_screen,
-                                              "QT_QPA_PLATFORM": 'bo"g\\us\x1b[31m'}, [], 1,
-         "", 'platform bo\\"g\\\\us\\x1b[31m'),
-    ]
+# The runs that end by themselves: name, environment (None unsets; "{screen}" is the test's
+# screen, "{absent}" a display number no server holds, "{refusing}" a screen that refuses the
+# program), arguments, exit code, stdout ("" nothing, "usage", "version", "full": written to
+# /dev/full, which takes nothing), stderr ("" nothing, "no display": the one line, "ignoring+no
+# display", "refused": the one line after the X server's own reason, "platform VALUE": the line
+# naming QT_QPA_PLATFORM and VALUE, last; "full": the one line of the failed write).
+ON_SCREEN = {"DISPLAY": "{screen}"}
+ENDED_RUNS = [
+    ("help, no display", NO_DISPLAY_AT_ALL, ["--help"], 0, "usage", ""),
+    ("-h, no display", NO_DISPLAY_AT_ALL, ["-h"], 0, "usage", ""),
+    ("version, no display", NO_DISPLAY_AT_ALL, ["--version"], 0, "version", ""),
+    ("help, with the screen", ON_SCREEN, ["--help"], 0, "usage", ""),
+    ("version, with the screen", ON_SCREEN, ["--version"], 0, "version", ""),
+    ("help, output full", NO_DISPLAY_AT_ALL, ["--help"], 1, "full", "full"),
+    ("version, output full", ON_SCREEN, ["--version"], 1, "full", "full"),
+    ("no display", NO_DISPLAY_AT_ALL, [], 1, "", "no display"),
+    ("no display, an argument", NO_DISPLAY_AT_ALL, ["--bogus"], 1, "", "ignoring+no display"),
+    ("display not there", {"DISPLAY": ":{absent}"}, [], 1, "", "no display"),
+    ("display refuses", {"DISPLAY": "{refusing}", "XAUTHORITY": "/nonexistent"}, [], 1, "",
+     "refused"),
+    ("no such platform", {**ON_SCREEN, "QT_QPA_PLATFORM": "bogus"}, [], 1, "", "platform bogus"),
+    ("Wayland where X runs", {**ON_SCREEN, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": "wayland"},
+     [], 1, "", "platform wayland"),
+    ("Wayland, no runtime folder", {**ON_SCREEN, "XDG_RUNTIME_DIR": None,
+                                    "QT_QPA_PLATFORM": "wayland"}, [], 1, "", "platform wayland"),
+    ("a list, none starts", {**ON_SCREEN, "WAYLAND_DISPLAY": "absent-{absent}",
+                             "QT_QPA_PLATFORM": "wayland;bogus"}, [], 1, "",
+     "platform wayland;bogus"),
+    # The value as the terminal must show it: a quote and a backslash escaped, a control
+    # character (an escape sequence's start) by its number, so that it cannot act.
+    ("a platform of quotes and escapes", {**ON_SCREEN, "QT_QPA_PLATFORM": 'bo"g\\us\x1b[31m'},
+     [], 1, "", 'platform bo\\"g\\\\us\\x1b[31m'),
+]
 
 
 # The runs whose window opens: found by its title and framed, then closed by the window manager.
@@ -99,6 +96,10 @@ WINDOW_RUNS = [
 
 def file_name(name):
     return re.sub("[^a-z]", "_", name)
+
+
+def case_ids(table):
+    return [re.sub("[^a-z0-9]+", "-", case[0].lower()).strip("-") for case in table]
 
 
 @pytest.fixture
@@ -159,81 +160,91 @@ def run_to_end(desk, environment, arguments, stdout=None):
     return program, len(seen - before)
 
 
-def test_command_line_and_no_display_answer_or_one_line_right_exit(desk, refusing_screen):
-    # A display number that no server holds, nor takes while the test runs: an X server that
-    # chooses its own number (as every test's does) takes the lowest one free, far below this.
+def absent_display():
+    """A display number that no server holds, nor takes while the test runs: an X server that
+    chooses its own number (as every test's does) takes the lowest one free, far below this."""
     absent = 65000
     while os.path.exists(f"/tmp/.X11-unix/X{absent}") or os.path.exists(f"/tmp/.X{absent}-lock"):
         absent += 1
+    return absent
 
-    help_text = None
-    for name, environment, arguments, code, out, err in ended_runs(desk.display, absent,
-                                                                    refusing_screen):
-        program, windows = run_to_end(desk, environment, arguments,
-                                      "/dev/full" if out == "full" else None)
-        stdout, stderr = program.stdout(), program.stderr()
-        shutil.copy(program.out, f"{desk.artefacts}/stdout-{file_name(name)}.log")
-        shutil.copy(program.err, f"{desk.artefacts}/stderr-{file_name(name)}.log")
-        lines = stderr.splitlines()
-        seen = (f"exit code {program.rc} after {program.exit_ms} ms, windows: {windows}; stdout: "
-                f"{stdout.partition(chr(10))[0][:300]}; stderr: {stderr[:600]}")
-        note(f"{name}: {seen}")
-        assert program.rc == code, f"{name}: expected exit code {code}; {seen}"
-        assert program.exit_ms < LIMIT_MS, f"{name}: took more than {LIMIT_MS} ms; {seen}"
-        assert windows == 0, f"{name}: a window opened; {seen}"
-        if out == "":
-            assert stdout == "", f"{name}: wrote to stdout; {seen}"
-        elif out == "usage":
-            assert USAGE.search(stdout), f"{name}: stdout is no usage; {seen}"
-            # -h and --help say the same.
-            assert help_text in (None, stdout), f"{name}: not the usage of the first run"
-            help_text = stdout
-        elif out == "version":
-            assert len(stdout.splitlines()) == 1 and VERSION.search(stdout), \
-                f'{name}: stdout is no "quoltera VERSION" line; {seen}'
 
-        if err == "":
-            assert stderr == "", f"{name}: wrote to stderr; {seen}"
-        elif err == "full":
-            assert stderr.rstrip("\n") == FULL and len(lines) == 1, \
-                f'{name}: expected the one line "{FULL}"; {seen}'
-        elif err.startswith("platform "):
-            # Other libraries may say their piece first (libwayland does); the program's line is
-            # last.
-            value = err.removeprefix("platform ")
-            assert lines and re.search(PLATFORM.format(re.escape(value)), lines[-1]), \
-                f'{name}: the last line does not name QT_QPA_PLATFORM, "{value}" and the ' \
-                f"platforms there are; {seen}"
-            assert not re.search("reinstall|no display could be opened", stderr, re.I), \
-                f"{name}: a line that blames something else; {seen}"
-        else:
-            if err == "no display":
-                assert len(lines) == 1, f"{name}: expected one line on stderr; {seen}"
-            elif err == "ignoring+no display":
-                assert len(lines) == 2 and lines[0] == IGNORING, \
-                    f"{name}: expected the line that names the argument, then the one line; {seen}"
-            elif err == "refused":
-                assert len([line for line in lines if line not in ("", REFUSAL)]) == 1, \
-                    f"{name}: expected the server's reason and the one line; {seen}"
-            assert lines and NO_DISPLAY.search(lines[-1]), \
-                f"{name}: the last line does not say what to set; {seen}"
-            assert not re.search("reinstall|plugin", stderr, re.I), \
-                f"{name}: Qt's advice got through; {seen}"
-
-    for name, launch, arguments, err in WINDOW_RUNS:
-        program = desk.start_program(arguments=arguments, launch=launch)
-        program.wait_settled()
-        program.shot(f"window-{file_name(name)}")
-        shutil.copy(program.err, f"{desk.artefacts}/stderr-{file_name(name)}.log")
-        desk.x.close_window(program.win)
-        program.wait_exit(now_ms(), 5000)
-        stdout, stderr = program.stdout(), program.stderr()
-        seen = f"exit code {program.rc}; stdout: {stdout[:300]}; stderr: {stderr[:600]}"
-        note(f"{name}: the window opened; {seen}")
-        assert program.rc == 0, f"{name}: expected exit code 0 after the close; {seen}"
+@pytest.mark.parametrize("name,environment,arguments,code,out,err", ENDED_RUNS,
+                         ids=case_ids(ENDED_RUNS))
+def test_command_line_and_no_display_answer_or_one_line_right_exit(
+        desk, request, name, environment, arguments, code, out, err):
+    places = {"screen": desk.display, "absent": absent_display()}
+    if "{refusing}" in environment.values():
+        places["refusing"] = request.getfixturevalue("refusing_screen")
+    environment = {k: v if v is None else v.format(**places) for k, v in environment.items()}
+    program, windows = run_to_end(desk, environment, arguments,
+                                  "/dev/full" if out == "full" else None)
+    stdout, stderr = program.stdout(), program.stderr()
+    shutil.copy(program.out, f"{desk.artefacts}/stdout-{file_name(name)}.log")
+    shutil.copy(program.err, f"{desk.artefacts}/stderr-{file_name(name)}.log")
+    lines = stderr.splitlines()
+    seen = (f"exit code {program.rc} after {program.exit_ms} ms, windows: {windows}; stdout: "
+            f"{stdout.partition(chr(10))[0][:300]}; stderr: {stderr[:600]}")
+    note(f"{name}: {seen}")
+    assert program.rc == code, f"{name}: expected exit code {code}; {seen}"
+    assert program.exit_ms < LIMIT_MS, f"{name}: took more than {LIMIT_MS} ms; {seen}"
+    assert windows == 0, f"{name}: a window opened; {seen}"
+    if out == "":
         assert stdout == "", f"{name}: wrote to stdout; {seen}"
-        if err is None:
-            assert stderr == "", f"{name}: wrote to stderr; {seen}"
-        else:
-            assert len(stderr.splitlines()) == 1 and re.search(err, stderr, re.M), \
-                f"{name}: expected one line on stderr matching {err}; {seen}"
+    elif out == "usage":
+        assert USAGE.search(stdout), f"{name}: stdout is no usage; {seen}"
+        # -h and --help say the same, display or not.
+        help_text = run_to_end(desk, NO_DISPLAY_AT_ALL, ["--help"])[0].stdout()
+        assert stdout == help_text, f"{name}: not the usage that --help gives with no display"
+    elif out == "version":
+        assert len(stdout.splitlines()) == 1 and VERSION.search(stdout), \
+            f'{name}: stdout is no "quoltera VERSION" line; {seen}'
+
+    if err == "":
+        assert stderr == "", f"{name}: wrote to stderr; {seen}"
+    elif err == "full":
+        assert stderr.rstrip("\n") == FULL and len(lines) == 1, \
+            f'{name}: expected the one line "{FULL}"; {seen}'
+    elif err.startswith("platform "):
+        # Other libraries may say their piece first (libwayland does); the program's line is
+        # last.
+        value = err.removeprefix("platform ")
+        assert lines and re.search(PLATFORM.format(re.escape(value)), lines[-1]), \
+            f'{name}: the last line does not name QT_QPA_PLATFORM, "{value}" and the ' \
+            f"platforms there are; {seen}"
+        assert not re.search("reinstall|no display could be opened", stderr, re.I), \
+            f"{name}: a line that blames something else; {seen}"
+    else:
+        if err == "no display":
+            assert len(lines) == 1, f"{name}: expected one line on stderr; {seen}"
+        elif err == "ignoring+no display":
+            assert len(lines) == 2 and lines[0] == IGNORING, \
+                f"{name}: expected the line that names the argument, then the one line; {seen}"
+        elif err == "refused":
+            assert len([line for line in lines if line not in ("", REFUSAL)]) == 1, \
+                f"{name}: expected the server's reason and the one line; {seen}"
+        assert lines and NO_DISPLAY.search(lines[-1]), \
+            f"{name}: the last line does not say what to set; {seen}"
+        assert not re.search("reinstall|plugin", stderr, re.I), \
+            f"{name}: Qt's advice got through; {seen}"
+
+
+@pytest.mark.parametrize("name,launch,arguments,err", WINDOW_RUNS, ids=case_ids(WINDOW_RUNS))
+def test_command_line_window_opens_argument_named_once_or_not_at_all(
+        desk, name, launch, arguments, err):
+    program = desk.start_program(arguments=arguments, launch=launch)
+    program.wait_settled()
+    program.shot(f"window-{file_name(name)}")
+    shutil.copy(program.err, f"{desk.artefacts}/stderr-{file_name(name)}.log")
+    desk.x.close_window(program.win)
+    program.wait_exit(now_ms(), 5000)
+    stdout, stderr = program.stdout(), program.stderr()
+    seen = f"exit code {program.rc}; stdout: {stdout[:300]}; stderr: {stderr[:600]}"
+    note(f"{name}: the window opened; {seen}")
+    assert program.rc == 0, f"{name}: expected exit code 0 after the close; {seen}"
+    assert stdout == "", f"{name}: wrote to stdout; {seen}"
+    if err is None:
+        assert stderr == "", f"{name}: wrote to stderr; {seen}"
+    else:
+        assert len(stderr.splitlines()) == 1 and re.search(err, stderr, re.M), \
+            f"{name}: expected one line on stderr matching {err}; {seen}"

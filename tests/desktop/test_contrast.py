@@ -5,8 +5,6 @@ or fail one it rightly picked."""
 import random
 import subprocess
 
-import pytest
-
 from desk import contrast, hex_colour
 
 PAIRS = [
@@ -22,19 +20,12 @@ PAIRS = [
 ]
 
 
-@pytest.fixture
-def probe(request):
-    path = request.config.getoption("contrast_probe")
-    assert path, "the test needs --contrast-probe (the build passes it)"
-    return path
-
-
-def test_contrast_the_tests_reckon_it_as_the_program_does(probe):
+def test_contrast_the_tests_reckon_it_as_the_program_does(contrast_probe):
     shuffled = random.Random(35)
     pairs = PAIRS + [tuple(tuple(shuffled.randrange(256) for _ in range(3)) for _ in range(2))
                      for _ in range(500)]
     lines = "".join(f"{hex_colour(a)} {hex_colour(b)}\n" for a, b in pairs)
-    done = subprocess.run([probe], input=lines, capture_output=True, text=True, check=True)
+    done = subprocess.run([contrast_probe], input=lines, capture_output=True, text=True, check=True)
     theirs = [float(line) for line in done.stdout.split()]
     assert len(theirs) == len(pairs)
     differ = [(hex_colour(a), hex_colour(b), contrast(a, b), t)

@@ -7,6 +7,8 @@ the program was started with ignored (nohup) stays ignored."""
 import shutil
 import signal
 
+import pytest
+
 from desk import SANITIZER, alive, note, now_ms, pace
 
 # A bound that tells a program that hangs or dawdles from a busy machine: alone it ends within
@@ -37,22 +39,25 @@ def check_ended(desk, program, name):
     assert program.stderr() == "", f"{name}: the program wrote to stderr"
 
 
-def test_end_signals_close_the_window_exit_zero_promptly(desk, frame_watch):
-    for name, signals in (("SIGTERM", [signal.SIGTERM]), ("SIGINT", [signal.SIGINT]),
-                          ("SIGHUP", [signal.SIGHUP]),
-                          # A second and third request while the first is being carried out.
-                          ("repeated", [signal.SIGTERM, signal.SIGINT, signal.SIGTERM])):
-        program = dance_at_20ms(desk, name)
-        start = now_ms()
-        for number in signals:
-            program.process.send_signal(number)
-        program.wait_exit(start, 5000)
-        check_ended(desk, program, name)
+SIGNALS = [("SIGTERM", [signal.SIGTERM]), ("SIGINT", [signal.SIGINT]), ("SIGHUP", [signal.SIGHUP]),
+           # A second and third request while the first is being carried out.
+           ("repeated", [signal.SIGTERM, signal.SIGINT, signal.SIGTERM])]
 
-    # Started as nohup starts it: SIGHUP is ignored, and SIGTERM still ends it in order.
+
+@pytest.mark.parametrize("name,signals", SIGNALS, ids=[name for name, _ in SIGNALS])
+def test_end_signals_close_the_window_exit_zero_promptly(desk, frame_watch, name, signals):
+    program = dance_at_20ms(desk, name)
+    start = now_ms()
+    for number in signals:
+        program.process.send_signal(number)
+    program.wait_exit(start, 5000)
+    check_ended(desk, program, name)
+
+
+def test_end_signals_started_as_nohup_hup_ignored_term_still_ends_it(desk, frame_watch):
     program = dance_at_20ms(desk, "nohup", AS_NOHUP_STARTS_IT)
     program.process.send_signal(signal.SIGHUP)
-    assert desk.x.wait(lambda: not alive(program.process), 0.5) is None, \
+    assert not desk.x.wait(lambda: not alive(program.process), 0.5), \
         "nohup: SIGHUP ended a program started with it ignored"
     start = now_ms()
     program.process.send_signal(signal.SIGTERM)

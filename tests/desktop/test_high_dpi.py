@@ -6,7 +6,7 @@ accessibility interface (logical pixels), what is drawn from the screen (device 
 
 import numpy
 
-from desk import OUTER_H, OUTER_W, TITLE, fail, ink_box, note, now_ms
+from desk import OUTER_H, OUTER_W, TITLE, fail, ink_box, note, now_ms, settled
 
 # Outer logical sizes the window is given in turn, the first and last the layout's own.
 SIZES = [(164, 299), (246, 360), (120, 200), (300, 150), (164, 299)]
@@ -65,18 +65,10 @@ def run_at(desk, reader, r):
     layouts = {}
     for w, h in SIZES:
         desk.xdotool("windowsize", str(program.win), str(r * (w - lfw)), str(r * (h - lfh)))
-        last = [None]
-
-        def settled():
-            now = layout(reader, program.pid)
-            same = now is not None and now == last[0] and now[1] == (w - lfw, h - lfh)
-            last[0] = now
-            return same and now
-
-        now = reader.wait(settled, 5)
-        if not now:
-            fail(f"ratio {r}: the client area did not settle at {w - lfw}x{h - lfh} logical for "
-                 f"outer {w}x{h}: {last[0] and last[0][1]}")
+        now = settled(lambda: layout(reader, program.pid), 0, 5,
+                      f"ratio {r}: the client area at {w - lfw}x{h - lfh} logical for outer "
+                      f"{w}x{h}", reader.wait,
+                      lambda now: now is not None and now[1] == (w - lfw, h - lfh))
         layouts[(w, h)] = now[0]
         with open(f"{desk.artefacts}/{r}-{w}x{h}.txt", "w") as kept:
             kept.write("\n".join(" ".join(map(str, c)) for c in now[0]) + "\n")

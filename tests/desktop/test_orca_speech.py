@@ -7,21 +7,14 @@ The real program runs on a private X screen with openbox and an accessibility bu
 debug log whose SPEECH OUTPUT lines are what it says. The build runs it inside dbus-run-session.
 """
 
-import fcntl
-import os
-import re
-import select
 import shutil
-import subprocess
-import termios
-import threading
-import time
 
 import pytest
 
 import atspi_reader
 import desk as desktop
 from desk import FIELD_H, FIELD_LEFT, FIELD_TOP, FIELD_W, fail
+from orca import Orca, orca_lock
 
 # A person who waits for each word before the next key: the next step comes as soon as Orca has
 # said the last one's, and no later than STEP_S seconds (a sanitizer's build on a busy machine
@@ -29,13 +22,6 @@ from desk import FIELD_H, FIELD_LEFT, FIELD_TOP, FIELD_W, fail
 # enough for a word said twice, or said late, to arrive.
 STEP_S = 15
 QUIET_S = 1.5
-# Orca will not start while another Orca of the same user runs anywhere on the machine, and two
-# builds' tests may run at once: each holds this lock for the life of its Orca, and waits up to
-# LOCK_S seconds for the other's (tests/desktop/CMakeLists.txt's timeout allows for it).
-LOCK = f"/tmp/quoltera-orca-{os.getuid()}.lock"
-LOCK_S = 300
-# "20:01:16.745182 - SPEECH OUTPUT: 'notification Dance paused.'{'established': False}"
-SPEECH = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*)' ?(?:\{[^{}]*\})?\s*$")
 
 
 def wait_until(condition, timeout, what):
@@ -43,119 +29,6 @@ def wait_until(condition, timeout, what):
     if not value:
         raise AssertionError(f"{what} within {timeout} s")
     return value
-
-
-class Orca:
-    """Orca with a home of its own; heard() is what it has said so far.
-
-    Orca writes its debug log through a buffer that it flushes only now and then, so a word it
-    has said may reach a plain file long after. Written to a terminal, the log is flushed at
-    every line: the log goes to a pseudo-terminal of the test's, read as it comes and kept in
-    the artefacts too.
-    """
-
-    def __init__(self, desk, home):
-        self.log = os.path.join(desk.artefacts, "orca-debug.txt")
-        self.master, self.slave = os.openpty()
-        attributes = termios.tcgetattr(self.slave)
-        attributes[1] &= ~termios.OPOST  # lines as written, without carriage returns
-        attributes[3] &= ~termios.ECHO
-        termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
-        self.said = []
-        self.lock = threading.Lock()
-        self.running = True
-        self.output = os.path.join(desk.artefacts, "orca.log")
-        with open(self.output, "wb") as out:
-            self.process = desk.processes.start(
-                ["orca", "--debug-file=" + os.ttyname(self.slave)], stdout=out,
-                stderr=subprocess.STDOUT, env=dict(desk.environment, HOME=home))
-        self.reader = threading.Thread(target=self.read, daemon=True)
-        self.reader.start()
-
-    def read(self):
-        pending = b""
-        with open(self.log, "wb") as kept:
-            while self.running:
-                ready, _, _ = select.select([self.master], [], [], 0.1)
-                if not ready:
-                    continue
-                try:
-                    chunk = os.read(self.master, 65536)
-                except OSError:
-                    break
-                kept.write(chunk)
-                pending += chunk
-                *lines, pending = pending.split(b"\n")
-                for line in lines:
-                    found = SPEECH.match(line.decode(errors="replace"))
-                    if found:
-                        with self.lock:
-                            self.said.append(found.group(1))
-
-    def close(self):
-        self.running = False
-        self.reader.join(5)
-        os.close(self.master)
-        os.close(self.slave)
-
-    def heard(self):
-        with self.lock:
-            return list(self.said)
-
-    def quiet(self, seconds, timeout=30):
-        """Waits until Orca has said nothing for SECONDS."""
-        deadline = time.monotonic() + timeout
-        count, since = len(self.heard()), time.monotonic()
-        while time.monotonic() - since < seconds:
-            if time.monotonic() > deadline:
-                raise AssertionError(f"Orca did not fall silent for {seconds} s within {timeout} "
-                                     f"s: {self.heard()[max(0, count - 10):]}")
-            time.sleep(0.05)
-            if len(self.heard()) != count:
-                count, since = len(self.heard()), time.monotonic()
-
-
-def other_orcas():
-    """The user's processes named orca, as "pid command line": what Orca itself counts (with
-    pgrep) when it refuses to start, one that has ended but is not reaped yet among them."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.stat(f"/proc/{entry}").st_uid != os.getuid():
-                continue
-            with open(f"/proc/{entry}/comm") as comm:
-                if comm.read().strip() != "orca":
-                    continue
-            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                arguments = cmdline.read().decode(errors="replace").split("\0")
-            found.append(f"{entry} {' '.join(arguments).strip()}")
-        except OSError:
-            continue
-    return found
-
-
-def orca_lock():
-    """The lock that keeps this test's Orca alone among the user's, held once the other tests'
-    Orcas have ended; one started without the lock (by hand, say) is waited for too."""
-    lock = open(LOCK, "a")
-    deadline = time.monotonic() + LOCK_S
-    while True:
-        try:
-            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            break
-        except BlockingIOError:
-            if time.monotonic() > deadline:
-                lock.close()
-                fail(f"another test's Orca held {LOCK} for more than {LOCK_S} s")
-            time.sleep(0.2)
-    while other_orcas():
-        if time.monotonic() > deadline:
-            lock.close()
-            fail(f"another Orca of this user ran for more than {LOCK_S} s: {other_orcas()}")
-        time.sleep(0.2)
-    return lock
 
 
 class Window:
@@ -200,10 +73,8 @@ def session(request):
     """A private X screen with openbox and an accessibility bus, Orca, then the program, its
     focus in the field; yields (orca, window). One for the whole module: Orca and the program
     keep running from one test to the next, as a person's would."""
-    program_path = request.config.getoption("program")
-    artefacts = request.config.getoption("artefacts")
-    if not program_path or not artefacts:
-        pytest.fail("the test needs --program and --artefacts (the build passes them)")
+    program_path = request.getfixturevalue("program")
+    artefacts = request.getfixturevalue("artefacts")
     if not shutil.which("orca"):
         fail("orca is missing (Debian package orca); scripts/deps installs it")
     lock = orca_lock()

@@ -133,26 +133,34 @@ def figure(desk, reader, frame_watch):
     return Figure(desk, reader, program)
 
 
-def test_pause_by_click_keys_or_screen_reader_figure_holds_faded_and_readable(figure):
-    program = figure.program
-    program.wait_focused()
+def dancing_at_20ms(figure):
+    figure.program.wait_focused()
     assert figure.dancing("start"), "the figure does not dance at 20 ms"
     note(f"dancing, the figure is drawn in {hex_colour(figure.text_colour())}")
-    figure.press_says("Pause the dance", "dancing")
-    for way in WAYS:
-        figure.toggle(way)
-        assert figure.still(f"paused-{way}"), f"paused by {way}, the figure still moves"
-        program.shot(f"paused-{way}")
-        figure.paused_look(f"paused-look-{way}")
-        figure.assert_field("20", f"paused by {way}")
-        figure.press_says("Resume the dance", "paused")
-        figure.toggle(way)
-        assert figure.dancing(f"resumed-{way}"), f"resumed by {way}, the figure does not dance"
-        figure.dancing_look(f"resumed-look-{way}")
-        figure.assert_field("20", f"resumed by {way}")
-        figure.press_says("Pause the dance", "resumed")
-        note(f"{way} pauses and resumes")
 
+
+@pytest.mark.parametrize("way", WAYS)
+def test_pause_by_click_keys_or_screen_reader_figure_holds_faded_and_readable(figure, way):
+    program = figure.program
+    dancing_at_20ms(figure)
+    figure.press_says("Pause the dance", "dancing")
+    figure.toggle(way)
+    assert figure.still(f"paused-{way}"), f"paused by {way}, the figure still moves"
+    program.shot(f"paused-{way}")
+    figure.paused_look(f"paused-look-{way}")
+    figure.assert_field("20", f"paused by {way}")
+    figure.press_says("Resume the dance", "paused")
+    figure.toggle(way)
+    assert figure.dancing(f"resumed-{way}"), f"resumed by {way}, the figure does not dance"
+    figure.dancing_look(f"resumed-look-{way}")
+    figure.assert_field("20", f"resumed by {way}")
+    figure.press_says("Pause the dance", "resumed")
+    note(f"{way} pauses and resumes")
+
+
+def test_pause_space_and_ctrl_shift_p_change_nothing_a_delay_typed_paused_sets_the_pace(figure):
+    program = figure.program
+    dancing_at_20ms(figure)
     # Space in the field and Ctrl+Shift+P change nothing, dancing or paused.
     for key in ("space", "ctrl+shift+p"):
         program.key(key)

@@ -1,9 +1,7 @@
 """Enlarging the window enlarges the figure, shrinking it shrinks it (the figure's font follows the
 window's height), and the layout's size gives back the figure's first size."""
 
-import time
-
-from desk import OUTER_H, OUTER_W, SCREEN_H, SCREEN_W, fail, ink_box, note
+from desk import OUTER_H, OUTER_W, SCREEN_H, SCREEN_W, fail, ink_box, note, settled
 
 
 def test_resize_figure_grows_and_shrinks_with_the_window(desk):
@@ -37,17 +35,7 @@ def test_resize_figure_grows_and_shrinks_with_the_window(desk):
             f"the window is not wholly on the screen: {program.geometry()}"
         # The same size for half a second: a picture taken before the window was drawn anew
         # holds still too, for as long as the program takes to draw it.
-        last = [None, 0]
-
-        def settled():
-            size = ink(name)
-            if size != last[0]:
-                last[:] = [size, time.monotonic()]
-            return time.monotonic() - last[1] >= 0.5 and size
-
-        size = desk.x.wait(settled, 5)
-        if not size:
-            fail(f"{name}: the figure did not settle within 5 s")
+        size = settled(lambda: ink(name), 0.5, 5, f"{name}: the figure", desk.x.wait)
         program.shot(name)
         note(f"{name}: figure {size[0]}x{size[1]}")
         return size

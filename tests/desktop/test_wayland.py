@@ -19,7 +19,6 @@ import subprocess
 import time
 
 import numpy
-import pytest
 from PIL import Image
 
 from desk import OUTER_H, OUTER_W, SANITIZER, TITLE, alive, fail, note, now_ms, wait
@@ -28,13 +27,6 @@ from desk import OUTER_H, OUTER_W, SANITIZER, TITLE, alive, fail, note, now_ms, 
 PANEL_H = 68
 SOCKET_NAME = "quoltera-test"
 OWN_LINE = "quoltera: the connection to the display server broke; the window is gone"
-
-
-@pytest.fixture
-def launcher(request):
-    path = request.config.getoption("desktop_file")
-    assert path and os.path.isfile(path), f"no launcher {path} (--desktop-file)"
-    return path
 
 
 def check_tools():

@@ -1,33 +1,36 @@
-"""Under KDE's Wayland compositor (kwin_wayland, drawing into memory) the window is maximised,
-restored, made full screen, minimised and brought back through KWin's own scripting, as its
-title-bar buttons and keys ask for it, beside a window made of Qt's stock widgets that is driven
-the same way in the same run. After every step, once both windows have settled, the program's
-window has the stock window's state and, maximised or full screen, its size and place; minimised
-or back in the normal state it has its start size and place, and back, its controls stand where
-they stood at start. Under Wayland the compositor places windows and draws their title bars
-itself. The controls' places are read as a screen reader reads them, and KWin is asked over
-D-Bus, on the test's own session bus."""
+"""Under KDE's Wayland compositor (kwin_wayland, drawing into memory) and under GNOME's (GNOME
+Shell, headless, as GNOME's session runs it) the window opens, and is maximised, restored, made
+full screen, minimised and brought back through the compositor's own scripting, as its title-bar
+buttons and keys ask for it, beside a window made of Qt's stock widgets that is driven the same
+way in the same run. After every step, once both windows have settled, the program's window has
+the stock window's state and, maximised or full screen, its size and place; minimised or back in
+the normal state it has its start size and place, and back, its controls stand where they stood
+at start. Last, closed by the compositor, it ends with 0. Under Wayland the compositor places
+windows; KWin draws their title bars, GNOME leaves that to the window (Qt draws its own there, so
+the frame is the window's outer size). The controls' places are read as a screen reader reads
+them, and the compositor is asked over D-Bus, on the test's own session bus."""
 
 import glob
+import json
 import os
 import re
 import shutil
 import subprocess
-import time
 
 import pytest
 
 import atspi_reader
-from desk import SCREEN_H, SCREEN_W, TITLE, alive, fail, note, wait
+from desk import (OUTER_H, OUTER_W, ROUND_TRIPS, SCREEN_H, SCREEN_W, TITLE, alive, cannot_run, fail,
+                  group_alive, note, now_ms, settled, wait)
 
-STEPS = ["maximise", "restore", "fullscreen", "unfullscreen", "minimise", "unminimise",
-         "maximise", "restore", "maximise", "restore"]
 SETTLED_S = 1  # a window has settled once its state and geometry held this long
 # What each step has KWin do with a window c.
-CHANGES = {"maximise": "c.setMaximize(true, true);", "restore": "c.setMaximize(false, false);",
-           "fullscreen": "c.fullScreen = true;", "unfullscreen": "c.fullScreen = false;",
-           "minimise": "c.minimized = true;",
-           "unminimise": "c.minimized = false; workspace.activeClient = c;"}
+KWIN_CHANGES = {"maximise": "c.setMaximize(true, true);",
+                "restore": "c.setMaximize(false, false);",
+                "fullscreen": "c.fullScreen = true;", "unfullscreen": "c.fullScreen = false;",
+                "minimise": "c.minimized = true;",
+                "unminimise": "c.minimized = false; workspace.activeClient = c;",
+                "close": "c.closeWindow();"}
 EXPECTED = {"maximise": "maximised", "fullscreen": "fullscreen", "minimise": "minimised"}
 
 
@@ -37,6 +40,8 @@ class KWin:
     scripting is; what its scripts print goes to its log."""
 
     def __init__(self, desk):
+        if not shutil.which("kwin_wayland"):
+            fail("kwin_wayland is missing (Debian package kwin-wayland); scripts/deps installs it")
         self.desk = desk
         self.log = os.path.join(desk.artefacts, "kwin.log")
         self.scripts = os.path.join(desk.artefacts, "scripts")
@@ -76,6 +81,13 @@ class KWin:
 
         if not wait(up, 30):
             fail(f"kwin_wayland did not come up within 30 s: {self.tail()}")
+        # A window's maximised state is not among what a script can read of it; KWin tells of
+        # each change.
+        self.script("watch", """workspace.clientMaximizeSet.connect(function (c, h, v) {
+    print("QUOLTERA-MAX " + c.pid + " " + h + " " + v);
+});""", keep=True)
+        self.maximised = {}  # pid: (horizontally, vertically), as KWin last told
+        self.looks = 0
 
     def tail(self, count=20):
         with open(self.log, errors="replace") as f:
@@ -120,47 +132,18 @@ class KWin:
         self.lines += new
         return new
 
-
-def test_wayland_states_kwin_wayland_as_the_stock_window_layout_back_exactly(
-        desk_without_screen, stock_window):
-    desk = desk_without_screen
-    if not shutil.which("kwin_wayland"):
-        fail("kwin_wayland is missing (Debian package kwin-wayland); scripts/deps installs it")
-    if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
-        fail("Qt's Wayland platform plugin is missing (Debian package qt6-wayland); scripts/deps "
-             "installs it")
-    kwin = KWin(desk)
-
-    # A window's maximised state is not among what a script can read of it; KWin tells of each
-    # change.
-    kwin.script("watch", """workspace.clientMaximizeSet.connect(function (c, h, v) {
-    print("QUOLTERA-MAX " + c.pid + " " + h + " " + v);
-});""", keep=True)
-    maximised = {}  # pid: (horizontally, vertically), as KWin last told
-
-    reader = atspi_reader.Reader(desk)
-    wayland = {"WAYLAND_DISPLAY": kwin.socket, "DISPLAY": None, "QT_QPA_PLATFORM": "wayland"}
-    program = desk.start_program(environment=wayland, wait_window=False, xcb=False)
-    with open(f"{desk.artefacts}/peer-stdout.log", "wb") as out, \
-            open(f"{desk.artefacts}/peer-stderr.log", "wb") as err:
-        env = {k: v for k, v in desk.environment.items() if k != "DISPLAY"}
-        env.update(XDG_RUNTIME_DIR=desk.folder(), WAYLAND_DISPLAY=kwin.socket,
-                   QT_QPA_PLATFORM="wayland")
-        stock = desk.processes.start([stock_window], env=env, stdout=out, stderr=err)
-
-    looks = [0]
     line_of = re.compile(r"QUOLTERA-LOOK ([0-9]+) ([0-9]+) (true|false) (true|false) (.*)")
 
-    def look():
-        """How each window stands as KWin has it, (program, stock window), each its state
+    def look(self, pids):
+        """How each window of the processes PIDS stands, as KWin has it: {pid: its state
         (normal, maximised, fullscreen, minimised, or other: maximised one way only) and its
-        frame's and client's geometry; None for a window KWin does not show."""
-        looks[0] += 1
-        number = looks[0]
-        kwin.script(f"look-{number}", f"""var clients = workspace.clientList();
+        frame's and client's geometry}, a window KWin does not show left out."""
+        self.looks += 1
+        number = self.looks
+        self.script(f"look-{number}", f"""var clients = workspace.clientList();
 for (var i = 0; i < clients.length; ++i) {{
     var c = clients[i], f = c.frameGeometry, b = c.bufferGeometry;
-    if (c.pid == {program.pid} || c.pid == {stock.pid})
+    if ({json.dumps(list(pids))}.indexOf(c.pid) >= 0)
         print('QUOLTERA-LOOK {number} ' + c.pid + ' ' + c.minimized + ' ' + c.fullScreen + ' ' +
               f.width + 'x' + f.height + ' at (' + f.x + ',' + f.y + '), client ' + b.width +
               'x' + b.height + ' at (' + b.x + ',' + b.y + ')');
@@ -169,62 +152,227 @@ print('QUOLTERA-LOOK {number} END');""")
         seen = {}
 
         def printed():
-            for line in kwin.read():
+            for line in self.read():
                 told = re.search(r"QUOLTERA-MAX ([0-9]+) (true|false) (true|false)", line)
                 if told:
-                    maximised[int(told[1])] = (told[2] == "true", told[3] == "true")
+                    self.maximised[int(told[1])] = (told[2] == "true", told[3] == "true")
                 if f"QUOLTERA-LOOK {number} END" in line:
                     seen["end"] = True
-                found = line_of.search(line)
+                found = self.line_of.search(line)
                 if found and int(found[1]) == number:
                     seen[int(found[2])] = found
             return "end" in seen
 
         if not wait(printed, 5, 0.05):
-            fail(f"KWin's script printed nothing: {kwin.tail(5)}")
-
-        def described(pid):
+            fail(f"KWin's script printed nothing: {self.tail(5)}")
+        looks = {}
+        for pid in pids:
             found = seen.get(pid)
             if found is None:
-                return None
-            horizontally, vertically = maximised.get(pid, (False, False))
-            if found[3] == "true":
-                kind = "minimised"
-            elif found[4] == "true":
-                kind = "fullscreen"
-            elif horizontally and vertically:
-                kind = "maximised"
-            elif horizontally or vertically:
-                kind = "other"
-            else:
-                kind = "normal"
-            return f"{kind} {found[5]}"
+                continue
+            horizontally, vertically = self.maximised.get(pid, (False, False))
+            looks[pid] = f"{state(found[3] == 'true', found[4] == 'true', horizontally, vertically)} {found[5]}"
+        return looks
 
-        return described(program.pid), described(stock.pid)
+    def act(self, step, pids):
+        """Has KWin take STEP with the windows of the processes PIDS, all at once."""
+        self.looks += 1
+        self.script(f"step-{self.looks}", f"""var clients = workspace.clientList();
+for (var i = 0; i < clients.length; ++i) {{
+    var c = clients[i];
+    if ({json.dumps(list(pids))}.indexOf(c.pid) >= 0) {{ {KWIN_CHANGES[step]} }}
+}}""")
+
+
+def state(minimised, fullscreen, horizontally, vertically):
+    """A window's state as the test names it."""
+    if minimised:
+        return "minimised"
+    if fullscreen:
+        return "fullscreen"
+    if horizontally and vertically:
+        return "maximised"
+    return "other" if horizontally or vertically else "normal"
+
+
+# What each step has GNOME Shell do with a window w (a MetaWindow); 3 is both ways
+# (Meta.MaximizeFlags.BOTH).
+GNOME_CHANGES = {"maximise": "w.maximize(3);", "restore": "w.unmaximize(3);",
+                 "fullscreen": "w.make_fullscreen();", "unfullscreen": "w.unmake_fullscreen();",
+                 "minimise": "w.minimize();",
+                 "unminimise": "w.unminimize(); w.activate(global.get_current_time());",
+                 "close": "w.delete(global.get_current_time());"}
+
+# Run inside the shell's mount namespace: SYSTEM_BUS_DIR CONFIG COMMAND... Where /run/systemd/seats
+# exists the shell asks logind over the system bus, and ends without an answer: a tmpfs covers
+# /run/systemd. Its quick settings want a system bus: one of its own, in a folder of the test's
+# bound over /run/dbus, started from a configuration of a session bus's kind (dbus-daemon
+# --system would switch to a user of its own, which a user namespace has not).
+NAMESPACE_SCRIPT = """set -e
+if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi
+mount --bind "$1" /run/dbus
+dbus-daemon --config-file="$2" --nofork --nopidfile &
+while [ ! -S /run/dbus/system_bus_socket ]; do sleep 0.05; done
+shift 2
+exec "$@"
+"""
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=/run/dbus/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def namespace_command():
+    """What gives the shell a mount namespace of its own: unshare as root; otherwise in a user
+    namespace of its own, where the user is root (unshare -r). None, with the reason, if neither
+    may be made here."""
+    command = ["unshare", "-m", "--propagation", "private"]
+    if os.geteuid() != 0:
+        command[1:1] = ["-r"]
+    tried = subprocess.run(command + ["sh", "-c", "mount -t tmpfs tmpfs /mnt"],
+                           capture_output=True, text=True)
+    if tried.returncode != 0:
+        return None, f"{' '.join(command)} cannot mount: {tried.stderr.strip()}"
+    return command, None
+
+
+class GnomeShell:
+    """GNOME Shell, headless on a virtual monitor, from its defaults (a home and runtime folder of
+    its own), in a process group and a mount namespace of its own (namespace_command), on the
+    test's session bus, where org.gnome.Shell.Eval runs the test's JavaScript in the shell (its
+    unsafe mode, which --help does not list, lets it)."""
+
+    def __init__(self, desk):
+        if not shutil.which("gnome-shell"):
+            fail("gnome-shell is missing (Debian package gnome-shell); scripts/deps installs it")
+        namespace, why = namespace_command()
+        if namespace is None:
+            cannot_run(f"GNOME Shell needs a mount namespace of its own: {why}")
+        if not os.path.isdir("/run/dbus"):
+            cannot_run("GNOME Shell's system bus goes over /run/dbus, which this machine has not")
+        self.log = os.path.join(desk.artefacts, "gnome-shell.log")
+        home = desk.folder()
+        runtime = os.path.join(home, "runtime")
+        os.mkdir(runtime, 0o700)
+        system_bus = os.path.join(home, "system-bus")
+        os.mkdir(system_bus)
+        config = os.path.join(home, "system-bus.conf")
+        with open(config, "w") as f:
+            f.write(SYSTEM_BUS_CONFIG)
+        self.socket = os.path.join(runtime, "quoltera-test")
+        env = {k: v for k, v in desk.environment.items() if k != "DISPLAY"}
+        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1")
+        with open(self.log, "wb") as out:
+            self.process = desk.processes.start(
+                [*namespace, "sh", "-c", NAMESPACE_SCRIPT, "sh", system_bus, config,
+                 "gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                 f"{SCREEN_W}x{SCREEN_H}", "--wayland-display=quoltera-test", "--unsafe-mode"],
+                env=env, stdout=out, stderr=subprocess.STDOUT, group=True)
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        def up():
+            if not group_alive(self.process.pid):
+                fail(f"gnome-shell ended at start: {self.tail()}")
+            return os.path.exists(self.socket) and self.eval("true", quiet=True)
+
+        if not wait(up, 60, 0.2):
+            fail(f"gnome-shell did not come up within 60 s: {self.tail()}")
+
+    def tail(self, count=20):
+        with open(self.log, errors="replace") as f:
+            return "".join(f.readlines()[-count:])
+
+    def eval(self, script, quiet=False):
+        """What SCRIPT, run in the shell, gives (as JSON's value); None if it gave nothing (a
+        failure, unless QUIET)."""
+        try:
+            ok, answer = self.bus.call_sync(
+                "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+                self.GLib.Variant("(s)", (script,)), None, self.Gio.DBusCallFlags.NO_AUTO_START,
+                5000, None).unpack()
+        except Exception as e:
+            if quiet:
+                return None
+            fail(f"GNOME Shell did not answer Eval: {e}")
+        if not ok:
+            if quiet:
+                return None
+            fail(f"GNOME Shell could not run {script!r}: {answer}")
+        return json.loads(answer) if answer else None
+
+    def windows(self, pids, body):
+        return f"""global.display.list_all_windows().filter(
+    w => {json.dumps(list(pids))}.includes(w.get_pid())).map(w => {{ {body} }})"""
+
+    def look(self, pids):
+        """How each window of the processes PIDS stands, as the shell has it: {pid: its state and
+        its frame's and client's (its buffer's) geometry}."""
+        found = self.eval(self.windows(pids, """const f = w.get_frame_rect(), b = w.get_buffer_rect();
+    return [w.get_pid(), w.minimized, w.is_fullscreen(), w.get_maximized(),
+            f.width, f.height, f.x, f.y, b.width, b.height, b.x, b.y];"""))
+        looks = {}
+        for pid, minimised, fullscreen, maximised, *g in found or []:
+            looks[pid] = (f"{state(minimised, fullscreen, maximised & 1, maximised & 2)} "
+                          f"{g[0]}x{g[1]} at ({g[2]},{g[3]}), client {g[4]}x{g[5]} at "
+                          f"({g[6]},{g[7]})")
+        return looks
+
+    def act(self, step, pids):
+        """Has the shell take STEP with the windows of the processes PIDS, all at once."""
+        self.eval(self.windows(pids, GNOME_CHANGES[step] + " return true;"))
+
+
+# The compositors, and whether the window's frame is its own (drawn by Qt: its outer size) or the
+# compositor's.
+COMPOSITORS = {"kwin_wayland": (KWin, False), "gnome_shell": (GnomeShell, True)}
+
+
+@pytest.mark.parametrize("compositor", COMPOSITORS)
+def test_wayland_states_as_the_stock_window_layout_back_exactly(desk_without_screen, stock_window,
+                                                                 compositor):
+    desk = desk_without_screen
+    if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
+        fail("Qt's Wayland platform plugin is missing (Debian package qt6-wayland); scripts/deps "
+             "installs it")
+    # The accessibility bus up before the compositor, as a desktop session starts them: the
+    # shell asks for it as it starts.
+    reader = atspi_reader.Reader(desk)
+    kind, own_frame = COMPOSITORS[compositor]
+    shell = kind(desk)
+
+    wayland = {"WAYLAND_DISPLAY": shell.socket, "DISPLAY": None, "QT_QPA_PLATFORM": "wayland"}
+    program = desk.start_program(environment=wayland, wait_window=False, xcb=False)
+    with open(f"{desk.artefacts}/peer-stdout.log", "wb") as out, \
+            open(f"{desk.artefacts}/peer-stderr.log", "wb") as err:
+        env = {k: v for k, v in desk.environment.items() if k != "DISPLAY"}
+        env.update(XDG_RUNTIME_DIR=desk.folder(), WAYLAND_DISPLAY=shell.socket,
+                   QT_QPA_PLATFORM="wayland")
+        stock = desk.processes.start([stock_window], env=env, stdout=out, stderr=err)
+    pids = (program.pid, stock.pid)
+
+    def look():
+        """(program, stock window), each as the compositor has it; None for a window it does not
+        show."""
+        looks = shell.look(pids)
+        return looks.get(program.pid), looks.get(stock.pid)
 
     def settle():
         """Waits until neither window has changed its state or geometry for SETTLED_S; returns
         how they then stand."""
-        last = [None, time.monotonic()]
-
-        def held():
-            now = look()
-            if now != last[0]:
-                last[:] = [now, time.monotonic()]
-            return time.monotonic() - last[1] >= SETTLED_S and now
-
-        now = wait(held, 30, 0.1)
-        if not now:
-            fail(f"the windows did not settle within 30 s: {last[0]}")
-        return now
-
-    def act(number, step):
-        """Has KWin take STEP with both windows at once."""
-        kwin.script(f"step-{number}", f"""var clients = workspace.clientList();
-for (var i = 0; i < clients.length; ++i) {{
-    var c = clients[i];
-    if (c.pid == {program.pid} || c.pid == {stock.pid}) {{ {CHANGES[step]} }}
-}}""")
+        return settled(look, SETTLED_S, 30, "the windows",
+                       lambda held, seconds: wait(held, seconds, 0.1))
 
     def controls():
         return reader.places(program.pid, TITLE)
@@ -232,31 +380,34 @@ for (var i = 0; i < clients.length; ++i) {{
     shown = wait(lambda: all(look()) or None, 10, 0.1)
     if not shown:
         app_look, stock_look = look()
-        fail(f"KWin shows no window of the program and of the stock window within 10 s: program "
-             f"[{app_look}], stock window [{stock_look}]; {program.stderr()[:2000]}")
+        fail(f"{compositor} shows no window of the program and of the stock window within 10 s: "
+             f"program [{app_look}], stock window [{stock_look}]; {program.stderr()[:2000]}")
     reader.wait_for(program)
     start_look, stock_look = settle()
     note(f"start: program {start_look}; stock window {stock_look}")
     assert start_look.startswith("normal ") and stock_look.startswith("normal "), \
         f"the windows do not open in the normal state: program [{start_look}], stock window " \
         f"[{stock_look}]"
+    if own_frame:
+        assert start_look.startswith(f"normal {OUTER_W}x{OUTER_H} "), \
+            f"the window opens at [{start_look}], not at its outer size {OUTER_W}x{OUTER_H}"
     start_controls = reader.wait(controls, 5)
     assert start_controls, f"cannot read the controls' places: {reader.extents(program.pid)}"
     note(f"start: {start_controls}")
 
     failures = 0
     table = [f"{'step':<4} {'action':<12} {'expected':<11} {'program':<52} stock window"]
-    for number, step in enumerate(STEPS, 1):
+    for number, step in enumerate(ROUND_TRIPS, 1):
         name = f"{number}-{step}"
         want = EXPECTED.get(step, "normal")
-        act(number, step)
+        shell.act(step, pids)
         app_look, stock_look = settle()
         if not stock_look.startswith(want + " "):
-            fail(f"step {name}: KWin left the stock window [{stock_look}], not {want}: it does "
-                 "not take this step")
+            fail(f"step {name}: {compositor} left the stock window [{stock_look}], not {want}: "
+                 "it does not take this step")
         problems = []
         if want in ("maximised", "fullscreen"):
-            # The same state, size and place, whichever window KWin put where first.
+            # The same state, size and place, whichever window the compositor put where first.
             if app_look != stock_look:
                 problems.append(f"[{app_look}], the stock window's [{stock_look}]")
         elif want == "minimised":
@@ -281,5 +432,12 @@ for (var i = 0; i < clients.length; ++i) {{
         kept.write("\n".join(table) + "\n")
     note("\n".join(table))
     assert failures == 0, \
-        f"{failures} of {len(STEPS)} steps under kwin_wayland went otherwise than for the stock " \
-        "window"
+        f"{failures} of {len(ROUND_TRIPS)} steps under {compositor} went otherwise than for the " \
+        "stock window"
+
+    # Closed by the compositor, as its title bar's close button (or the window's own, under
+    # GNOME) asks, it ends with 0.
+    closed = now_ms()
+    shell.act("close", (program.pid,))
+    rc = program.wait_exit(closed, 5000)
+    assert rc == 0, f"closed by {compositor}, the program ended with {rc}; {program.stderr()[:2000]}"

@@ -4,7 +4,6 @@ drawing at every rendered size, pixel for pixel."""
 import glob
 import os
 
-import pytest
 from PIL import Image
 
 from desk import note
@@ -31,14 +30,6 @@ def differences(rendering, argb):
         if pa != a or (a == 255 and (pr, pg, pb) != (r, g, b)):
             bad += 1
     return bad
-
-
-@pytest.fixture
-def icon_dir(request):
-    folder = request.config.getoption("icon_dir")
-    assert folder and glob.glob(os.path.join(folder, "*.png")), \
-        f"no renderings of the icon in {folder} (--icon-dir)"
-    return folder
 
 
 def test_window_carries_the_icon_at_every_size(desk, icon_dir):

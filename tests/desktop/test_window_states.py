@@ -2,25 +2,26 @@
 and is maximised, restored, made full screen, minimised and brought back as a person's title-bar
 buttons and keys ask for it, beside a window made of Qt's stock widgets that is driven the same
 way in the same run. After every step, once both windows have settled, the program's window has
-the stock window's state and, maximised or full screen, its size and place; minimised or back in
-the normal state it has its start size and place, and back, its controls stand where they stood
-at start and it looks exactly as it did (its fonts included), the figure held still by the Pause
-key. The controls' places are read as a screen reader reads them."""
+the stock window's state and, maximised or full screen, its size and place and its whole client
+area painted (the caption, the field and the figure each showing, the window's colour all around
+them); minimised or back in the normal state it has its start size and place, and back, its
+controls stand where they stood at start and it looks exactly as it did (its fonts included),
+the figure held still by the Pause key. The controls' places are read as a screen reader reads them."""
 
-import os
 import subprocess
 import time
 
 import numpy
 import pytest
+from PIL import Image
+from Xlib.ext import composite
 
 import atspi_reader
-from desk import OUTER_H, OUTER_W, TITLE, WINDOW_MANAGERS, fail, note
+from desk import (OUTER_H, OUTER_W, ROUND_TRIPS, TITLE, WINDOW_MANAGERS, fail, hex_colour, ink_box,
+                  note, settled)
 
-# The steps, under each window manager: three round trips through maximised, one through full
-# screen and one through minimised; openbox's title bar also toggles maximised on a double click.
-ROUND_TRIPS = ["maximise", "restore", "fullscreen", "unfullscreen", "minimise", "unminimise",
-               "maximise", "restore", "maximise", "restore"]
+# The steps, under each window manager; openbox's title bar also toggles maximised on a double
+# click.
 STEPS = {wm: ROUND_TRIPS for wm in WINDOW_MANAGERS}
 STEPS["openbox"] = ROUND_TRIPS + ["titlebar"] * 4
 STOCK_TITLE = "Stock window"
@@ -45,6 +46,29 @@ def expected(step, now):
     """The kind of state STEP leads to from a window of kind NOW."""
     return {"maximise": "maximised", "fullscreen": "fullscreen", "minimise": "minimised",
             "titlebar": "normal" if now == "maximised" else "maximised"}.get(step, "normal")
+
+
+def unpainted(picture, controls):
+    """What of the client area PICTURE is not painted as the window draws itself, given the
+    controls' boxes CONTROLS ((role, name, x, y, w, h) in the client area), or None if all is:
+    outside the controls every pixel has the window's colour (its commonest), and each control
+    shows something that stands out from its own corner (the caption's and the figure's text, the
+    field's frame and digits). An area the program left unpainted shows black, or whatever was
+    on the screen before, or the window's colour alone where a control should be."""
+    colours, counts = numpy.unique(picture.reshape(-1, 3), axis=0, return_counts=True)
+    background = colours[counts.argmax()]
+    outside = numpy.ones(picture.shape[:2], dtype=bool)
+    problems = []
+    for role, name, x, y, w, h in controls:
+        box = picture[max(0, y):y + h, max(0, x):x + w]
+        outside[max(0, y):y + h, max(0, x):x + w] = False
+        if box.size == 0 or ink_box(Image.fromarray(box)) is None:
+            problems.append(f'the {role} "{name}" at ({x},{y}) {w}x{h} shows nothing')
+    stray = int((outside & (picture != background).any(axis=2)).sum())
+    if stray:
+        problems.append(f"{stray} pixels outside the controls are not the window's colour "
+                        f"{hex_colour(background)}")
+    return "; ".join(problems) or None
 
 
 def client(geometry):
@@ -105,26 +129,21 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
     def settle():
         """Waits until neither window has changed its state or geometry for a second; returns
         how they then stand."""
-        last = [None, time.monotonic()]
-
-        def held():
-            now = (look(program.win), look(stock))
-            if now != last[0]:
-                last[:] = [now, time.monotonic()]
-            return time.monotonic() - last[1] >= SETTLED_S and now
-
-        now = x.wait(held, 30)
-        if not now:
-            fail(f"the windows did not settle within 30 s: {last[0]}")
-        return now
+        return settled(lambda: (look(program.win), look(stock)), SETTLED_S, 30, "the windows",
+                       x.wait)
 
     def client_picture():
         g = program.geometry()
         return numpy.asarray(program.picture((0, 0, g.cw, g.ch)))
 
     def save(picture, name):
-        from PIL import Image
         Image.fromarray(picture).save(f"{desk.artefacts}/{name}.png")
+
+    def client_controls():
+        """The caption's, the field's and the figure's boxes in the client area."""
+        g = program.geometry()
+        return [(role, name, x - g.cx, y - g.cy, w, h) for role, name, x, y, w, h
+                in reader.extents(program.pid) if role in ("label", "spin button")]
 
     def controls():
         return reader.places(program.pid, TITLE)
@@ -132,6 +151,11 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
     # The program first, as a person starts it; then the stock window, out of its way in the top
     # left corner.
     program = desk.start_program()
+    # Drawn into a pixmap of its own, which the server then shows (automatic redirection): a
+    # picture of the window is what the program drew, also where another window covers it.
+    x.display.composite_query_version()
+    x.window(program.win).composite_redirect_window(composite.RedirectAutomatic)
+    x.display.sync()
     opened = program.wait_settled()
     # Where and how large the window opens, before anything else is on the screen.
     program.shot("opened")
@@ -186,6 +210,10 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
     assert held, "the window's picture does not hold still"
     start_picture = held[0]
     save(start_picture, "start")
+    boxes = client_controls()
+    assert len(boxes) == 3, f"not the caption, the field and the figure: {boxes}"
+    problem = unpainted(start_picture, boxes)
+    assert problem is None, f"at start, the client area is not painted: {problem}"
     start_controls = reader.wait(controls, 5)
     assert start_controls, f"cannot read the controls' places: {reader.extents(program.pid)}"
     note(f"start: {start_controls}")
@@ -211,6 +239,13 @@ def test_window_states_as_the_stock_window_layout_back_exactly(desk_without_scre
         if want in ("maximised", "fullscreen"):
             if app_geometry != stock_geometry:
                 problems.append(f"{app_geometry}, the stock window's {stock_geometry}")
+            # The stock window, as large, covers it: its picture is the one the program drew
+            # into its own pixmap (below).
+            boxes = client_controls()
+            if not x.wait(lambda: unpainted(client_picture(), boxes) is None, 5):
+                save(client_picture(), f"{name}-client")
+                problems.append("the client area is not painted: "
+                                f"{unpainted(client_picture(), boxes)}")
         elif want == "minimised":
             if app_geometry != start_geometry:
                 problems.append(f"{app_geometry}, at start {start_geometry}")

@@ -1,6 +1,6 @@
 // The real window left to dance at 20 ms while a restless user types delays, steps the field, goes
-// out of range and back and resizes the window at random. QUOLTERA_SOAK_SECONDS sets how long
-// (5 s by default; 60 s for the long soak in the README); QUOLTERA_SOAK_SEED repeats a run.
+// out of range and back and resizes the window at random. QUOLTERA_SOAK_SECONDS sets how long (5 s
+// by default; 60 s for the long soak in docs/testing.md); QUOLTERA_SOAK_SEED repeats a run.
 
 #include "Application.h"
 #include "ComponentClasses.h"

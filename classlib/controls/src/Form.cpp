@@ -178,10 +178,17 @@ void TForm::Show() {
         if (position_ == TPosition::poScreenCenter) {
             QScreen* screen =
                 widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-            if (screen) {
-                const QRect area = screen->availableGeometry();
-                const QPoint frameAt(area.x() + (area.width() - Width()) / 2,
-                                     area.y() + (area.height() - Height()) / 2);
+            const QRect area = screen ? screen->availableGeometry() : QRect();
+            // A window larger than the whole work area (the fonts of a screen of many dots per
+            // inch, an absurd scale that leaves the platform a screen of a pixel or none) is
+            // placed by the window manager, as it places such windows: its title bar where it
+            // can be grabbed. Any place the window asked for there would be taken as the user's
+            // and honoured off the screen.
+            if (screen && (Width() <= area.width() || Height() <= area.height())) {
+                // Centred on the work area; a window larger than the area one way keeps its
+                // frame's top left inside it, so that its title bar can be grabbed.
+                const QPoint frameAt(std::max(area.x(), area.x() + (area.width() - Width()) / 2),
+                                     std::max(area.y(), area.y() + (area.height() - Height()) / 2));
                 widget->move(frameAt);
                 impl_->Frame().PlaceAt(frameAt);
             }

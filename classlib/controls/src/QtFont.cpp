@@ -1,13 +1,16 @@
 #include "QtFont.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
 #include <map>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -21,10 +24,14 @@ bool IsFixedPitchRequest(const QString& Family) {
 }
 
 // Measured rather than trusted: some monospace fonts do not say so, and fontconfig may hand
-// back a proportional font for an unknown family.
+// back a proportional font for an unknown family. The family must be the one drawn, not a
+// stand-in that the platform would substitute for it.
 bool HasEvenAdvances(const QString& Family) {
     QFont font(Family);
     font.setPixelSize(48);
+    if (QFontInfo(font).family().compare(Family, Qt::CaseInsensitive) != 0) {
+        return false;
+    }
     const QFontMetricsF metrics(font);
     const qreal width = metrics.horizontalAdvance(QLatin1Char('M'));
     // Narrow and wide letters, digits, punctuation and the space.
@@ -36,9 +43,31 @@ bool HasEvenAdvances(const QString& Family) {
     return true;
 }
 
+// The system's fixed-pitch family, as fontconfig chooses it for Latin text. Asked with the
+// person's language, as the platform asks, it follows the language: a Hebrew or Devanagari font,
+// proportional in its Latin letters, where text set in columns needs an even pitch. Text in a
+// fixed-pitch font is drawn the same in every language, so it is asked in one. Empty when
+// fontconfig has none.
+QString SystemFixedPitchFamily() {
+    const std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(
+        FcNameParse(reinterpret_cast<const FcChar8*>("monospace:lang=en")), FcPatternDestroy);
+    if (!pattern || !FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) {
+        return {};
+    }
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcPattern, void (*)(FcPattern*)> match(
+        FcFontMatch(nullptr, pattern.get(), &result), FcPatternDestroy);
+    FcChar8* family = nullptr;
+    if (!match || FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch) {
+        return {};
+    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(family));
+}
+
 QString FixedPitchFamily() {
-    const QStringList likely{QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
-                             "DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono"};
+    const QStringList likely{SystemFixedPitchFamily(), "DejaVu Sans Mono", "Noto Sans Mono",
+                             "Liberation Mono"};
     for (const QString& family : likely) {
         if (HasEvenAdvances(family)) {
             return family;
@@ -51,7 +80,7 @@ QString FixedPitchFamily() {
             return family;
         }
     }
-    return likely.front();
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
 QString ResolveFamily(const QString& Requested) {
