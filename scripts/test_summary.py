@@ -6,6 +6,7 @@ LOG_DIR holds each stage's console output (STAGE.log), when it started (STAGE.st
 since the epoch) and its workflow's exit code (STAGE.status); STARTED is when the command
 started."""
 
+import re
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
@@ -14,6 +15,12 @@ from pathlib import Path
 
 def tail(text, lines=60):
     return "\n".join(text.rstrip().splitlines()[-lines:])
+
+
+def failure(output):
+    """A failed test's output but the GoogleTest cases that passed, so that its failures show."""
+    passed = re.compile(r"^\[ +(RUN|OK) +\] ")
+    return tail("\n".join(line for line in output.splitlines() if not passed.match(line)))
 
 
 def skipped_by_itself(case):
@@ -58,7 +65,7 @@ def main(log_dir, started, stages):
                 if case.get("status") != "run" and not skipped_by_itself(case):
                     print(f"--- {case.get('name')}: {case.get('status')}"
                           f" after {case.get('time')} s ---")
-                    print(tail(case.findtext("system-out") or ""))
+                    print(failure(case.findtext("system-out") or ""))
         elif status != "0":
             failed = True
             print(f"=== {stage}: its tests passed, but its workflow ended with {status}:"
