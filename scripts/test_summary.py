@@ -33,6 +33,7 @@ def skipped_by_itself(case):
 def main(log_dir, started, stages):
     logs = Path(log_dir)
     rows, failed = [], False
+    totals = {"passed": 0, "failed": 0, "skipped": 0}
     for stage in stages:
         log = logs / f"{stage}.log"
         status_file = logs / f"{stage}.status"
@@ -55,6 +56,9 @@ def main(log_dir, started, stages):
         build = f"{max(0, tested - float((logs / f'{stage}.start').read_text())):.0f}"
         longest = sorted(cases, key=lambda case: -float(case.get("time", 0)))[:3]
         count = f"{len(passed)} of {len(cases)}" + (f", {len(skipped)} skipped" if skipped else "")
+        totals["passed"] += len(passed)
+        totals["skipped"] += len(skipped)
+        totals["failed"] += len(cases) - len(passed) - len(skipped)
         rows.append((stage, build, suite.get("time"), count,
                      [f"{float(case.get('time')):6.1f} s  {case.get('name')}" for case in longest]))
         if len(passed) + len(skipped) < len(cases) or not cases:
@@ -81,6 +85,9 @@ def main(log_dir, started, stages):
             print(f"{'':<{36 + width}}{line}")
     print(f"the test command took {time.time() - float(started):.1f} s"
           f"{': something FAILED, see above' if failed else ''}")
+    # The plain count of every stage's tests, last, as test runners end.
+    print(f"{totals['passed']} passed, {totals['failed']} failed"
+          + (f", {totals['skipped']} skipped" if totals["skipped"] else ""))
     return 1 if failed else 0
 
 
