@@ -44,12 +44,11 @@ import time
 import numpy
 import psutil
 from Xlib import X
-from Xlib.ext import damage as xdamage
 
 here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(here, "tests", "desktop"))
 import desk as desktop  # noqa: E402
-from desk import DeskError, fail  # noqa: E402
+from desk import Damage, DeskError, fail  # noqa: E402
 
 # What the figure's area (the top FIGURE_ROWS of the window) shows. Most of it is background once
 # painted (a window not yet painted may be black all over); then its dark pixels span about 35
@@ -68,38 +67,6 @@ LIFETIME = 1.5
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
-
-
-class Damage:
-    """The X server's damage reports of one window, on the desk's own connection."""
-
-    def __init__(self, x, wid):
-        self.x = x
-        self.code = x.display.extension_event.DamageNotify
-        self.id = x.window(wid).damage_create(xdamage.DamageReportRawRectangles)
-        x.display.sync()
-
-    def events(self, timeout):
-        """Waits up to TIMEOUT seconds for the server to send something: the moment it came and
-        every event then queued, or (None, []) if nothing came."""
-        display = self.x.display
-        display.flush()
-        if not display.pending_events():
-            ready, _, _ = select.select([display.fileno()], [], [], max(0, timeout))
-            if not ready or not display.pending_events():
-                return None, []
-        at = time.monotonic()
-        events = []
-        while display.pending_events():
-            events.append(display.next_event())
-        return at, events
-
-    def is_damage(self, event):
-        return event.type == self.code
-
-    def close(self):
-        self.x.display.damage_destroy(self.id)
-        self.x.display.sync()
 
 
 def figure_on(x, wid):
@@ -619,7 +586,6 @@ def main(arguments):
     options.bare = os.path.abspath(options.bare)
     try:
         desk.start_screen()
-        desk.x.display.damage_query_version()
         rounds = measure(desk, options)
     except DeskError as e:
         sys.exit(f"desktop_bench.py: {e}")

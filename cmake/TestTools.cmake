@@ -24,7 +24,7 @@ endfunction()
 macro(quoltera_find_test_package package debian_package)
     find_package(${package} ${ARGN} QUIET)
     if(NOT ${package}_FOUND)
-        # Named with the components asked for: "X11 Xdamage".
+        # Named with the components asked for: "PACKAGE COMPONENT...".
         set(quoltera_what "${ARGN}")
         list(FIND quoltera_what COMPONENTS quoltera_at)
         if(quoltera_at GREATER_EQUAL 0)

@@ -17,7 +17,6 @@ def pytest_addoption(parser):
     group = parser.getgroup("desktop")
     group.addoption("--program", help="the program under test")
     group.addoption("--artefacts", help="where the test leaves its screenshots and logs")
-    group.addoption("--frame-watch", help="the recorder of the window's pictures")
     group.addoption("--icon-dir", help="the renderings of the icon, SIZE.png")
     group.addoption("--stock-window", help="a window of Qt's stock widgets")
     group.addoption("--desktop-file", help="the program's launcher")
@@ -131,8 +130,7 @@ def wm(request):
 @pytest.fixture
 def desk_without_screen(request, program, artefacts, wm):
     """The test's artefacts and processes, with no screen started yet."""
-    d = desktop.Desk(program, artefacts,
-                     request.config.getoption("frame_watch"), wm)
+    d = desktop.Desk(program, artefacts, wm)
     yield d
     d.close()
 
@@ -147,11 +145,6 @@ def desk(desk_without_screen):
 @pytest.fixture
 def stock_window(request):
     return _built(request, "stock_window", "stock_window")
-
-
-@pytest.fixture
-def frame_watch(request):
-    return _built(request, "frame_watch", "frame_watch")
 
 
 @pytest.fixture
@@ -194,8 +187,7 @@ def more_desks(request, program, artefacts, wm):
     made = []
 
     def make(name):
-        d = desktop.Desk(program, os.path.join(artefacts, name),
-                         request.config.getoption("frame_watch"), wm)
+        d = desktop.Desk(program, os.path.join(artefacts, name), wm)
         made.append(d)
         d.start_screen()
         return d

@@ -9,6 +9,7 @@ the test itself is killed (the parent's death signal, in a test of one thread)."
 import ctypes
 import dataclasses
 import glob
+import hashlib
 import os
 import re
 import select
@@ -25,6 +26,7 @@ import numpy
 import psutil
 from PIL import Image
 from Xlib import X, Xatom, display as xdisplay, error as xerror
+from Xlib.ext import damage as xdamage
 from Xlib.protocol import event as xevent
 
 TITLE = "Vantrel dancing Quoltera..."
@@ -78,7 +80,7 @@ def note(message):
 
 
 def now_ms():
-    """The wall clock in milliseconds, as the recorder (frame_watch) stamps its samples."""
+    """The wall clock in milliseconds, as the recorder (record) stamps its samples."""
     return time.time_ns() // 1_000_000
 
 
@@ -330,6 +332,7 @@ class XScreen:
         self.root.change_attributes(event_mask=X.PropertyChangeMask | X.SubstructureNotifyMask)
         self._atoms = {}
         self._watched = set()
+        self.damage_version = None
 
     def close(self):
         try:
@@ -480,6 +483,109 @@ class XScreen:
         except xerror.XError as e:
             fail(f"cannot take the picture of window {wid:#x}: {e}")
         return Image.frombytes("RGB", (w, h), image.data, "raw", "BGRX")
+
+
+class Damage:
+    """The X server's damage reports of one window, on a connection of the desk's (XScreen)."""
+
+    def __init__(self, x, wid):
+        self.x = x
+        display = x.display
+        # The server takes no other request of the extension from a client before this one.
+        if not x.damage_version:
+            x.damage_version = display.damage_query_version()
+        self.code = display.extension_event.DamageNotify
+        # As Xlib.ext.damage's damage_create asks, but with a way to hear that it was refused.
+        protocol = display.display
+        self.id = protocol.allocate_resource_id()
+        refused = xerror.CatchError()
+        xdamage.DamageCreate(display=protocol, onerror=refused,
+                             opcode=protocol.get_extension_major(xdamage.extname), damage=self.id,
+                             drawable=x.window(wid).id, level=xdamage.DamageReportRawRectangles)
+        display.sync()
+        if refused.get_error():
+            protocol.free_resource_id(self.id)
+            fail(f"no damage reports of window {wid:#x}: {refused.get_error()}")
+
+    def events(self, timeout):
+        """Waits up to TIMEOUT seconds for the server to send something: the moment it came
+        (time.monotonic()) and every event then queued, or (None, []) if nothing came."""
+        display = self.x.display
+        display.flush()
+        if not display.pending_events():
+            ready, _, _ = select.select([display.fileno()], [], [], max(0, timeout))
+            if not ready or not display.pending_events():
+                return None, []
+        at = time.monotonic()
+        events = []
+        while display.pending_events():
+            events.append(display.next_event())
+        return at, events
+
+    def is_damage(self, event):
+        return event.type == self.code
+
+    def close(self):
+        self.x.display.damage_destroy(self.id)
+        self.x.display.sync()
+
+
+# How long the drawing must rest before a sample, so that no picture is taken half drawn, and how
+# often a sample is taken all the same.
+REST_MS = 5
+EVERY_MS = 50
+
+
+def record(x, wid, region, changes, deadline_ms):
+    """The pictures that REGION (x, y, w, h) of window WID shows, over connection X: the first at
+    once, then one each time the server reports that the window was drawn on (once the drawing has
+    rested), and one at least every 50 ms meanwhile, until the picture has changed CHANGES times
+    or DEADLINE_MS have passed; CHANGES 0 takes one sample. Each sample is (ms, hash), stamped
+    with the wall clock (now_ms) as it is asked for.
+
+    It waits on the server's damage reports instead of taking pictures back to back, so it sees
+    every picture at any pace while it leaves the processor to the program under test."""
+    window = x.window(wid)
+    left, top, w, h = region
+    try:
+        damage = Damage(x, wid)
+    except xerror.ConnectionClosedError as e:
+        fail(f"could not sample window {wid:#x}: {e}")
+    samples = []
+    try:
+        start = now_ms()
+        last = None
+        seen = -1
+        while seen < changes:
+            stamp = now_ms()
+            try:
+                image = window.get_image(left, top, w, h, X.ZPixmap, 0xFFFFFFFF)
+            except (xerror.XError, xerror.ConnectionClosedError) as e:
+                fail(f"could not sample the window: cannot read {w}x{h}+{left}+{top} of window "
+                     f"{wid:#x} (gone, or off screen): {e}")
+            picture = hashlib.blake2b(image.data, digest_size=8).hexdigest()
+            samples.append((stamp, picture))
+            if picture != last:
+                seen += 1
+                last = picture
+            if seen >= changes or now_ms() - start >= deadline_ms:
+                break
+            # Until the next damage report or the next sample that is due anyway.
+            due = min(now_ms() + EVERY_MS, start + deadline_ms)
+            damaged = False
+            while not damaged and now_ms() < due:
+                damaged = any(map(damage.is_damage, damage.events((due - now_ms()) / 1000)[1]))
+            restless = now_ms() + EVERY_MS
+            while damaged and now_ms() < restless and damage.events(REST_MS / 1000)[0]:
+                pass
+            if now_ms() - start >= deadline_ms:
+                break
+    finally:
+        try:
+            damage.close()
+        except xerror.ConnectionClosedError:
+            pass
+    return samples
 
 
 def symbolize(path):
@@ -647,21 +753,39 @@ class Program:
         self.desk.x.picture(self.desk.x.root.id, ox, oy, ow, oh).save(
             os.path.join(self.desk.artefacts, name + ".png"))
 
-    def record(self, name, region, changes, deadline_ms):
-        """Samples REGION until the picture has changed CHANGES times or DEADLINE_MS has passed,
-        as the server reports drawing and at least every 50 ms (frame_watch); keeps the samples as
-        NAME.txt and returns them, (ms, hash) each."""
-        w, h = region[2], region[3]
-        geometry = f"{w}x{h}+{region[0]}+{region[1]}"
-        done = subprocess.run([self.desk.frame_watch, str(self.win), geometry, str(changes),
-                               str(deadline_ms)], env=self.desk.environment,
-                              capture_output=True, text=True)
+    def record(self, name, region, changes, deadline_ms, x=None):
+        """desk.record of REGION of the window, over the desk's connection (or X); keeps the
+        samples as NAME.txt and returns them, (ms, hash) each."""
+        samples = record(x or self.desk.x, self.win, region, changes, deadline_ms)
         with open(os.path.join(self.desk.artefacts, name + ".txt"), "w") as kept:
-            kept.write(done.stdout)
-        if done.returncode != 0:
-            fail(f"could not sample the window: {done.stderr.strip()}")
-        return [(int(stamp), picture) for stamp, picture in
-                (line.split() for line in done.stdout.splitlines())]
+            kept.writelines(f"{stamp} {picture}\n" for stamp, picture in samples)
+        return samples
+
+    def record_meanwhile(self, name, region, changes, deadline_ms):
+        """record, in a thread of its own over a connection of its own, for a test that waits
+        meanwhile in another library's loop (GLib's, say). Returns a function that waits for the
+        recording to end and returns its samples (or raises what ended it). The thread starts no
+        process, whose death signal would come at the thread's end."""
+        x = XScreen(self.desk.display)
+        ended = {}
+
+        def run():
+            try:
+                ended["samples"] = self.record(name, region, changes, deadline_ms, x)
+            except BaseException as e:
+                ended["error"] = e
+            finally:
+                x.close()
+
+        thread = threading.Thread(target=run, name="record " + name, daemon=True)
+        thread.start()
+
+        def samples():
+            thread.join()
+            if "error" in ended:
+                raise ended["error"]
+            return ended["samples"]
+        return samples
 
     def sample(self, region):
         return self.record("sample", region, 0, 0)[0][1]
@@ -704,10 +828,9 @@ class Program:
 class Desk:
     """A private X screen (1024 x 768) with a window manager, for one test."""
 
-    def __init__(self, program, artefacts, frame_watch=None, wm="openbox"):
+    def __init__(self, program, artefacts, wm="openbox"):
         self.program = program
         self.artefacts = artefacts
-        self.frame_watch = frame_watch
         self.wm = wm
         self.processes = Processes()
         self.x = None

@@ -2,7 +2,7 @@
 clicks down give 500 ms, then 25 clicks up give 750 ms."""
 
 
-def test_arrow_clicks_change_the_pace(desk, frame_watch):
+def test_arrow_clicks_change_the_pace(desk):
     program = desk.start_program()
 
     def measure(name, delay):

@@ -31,7 +31,7 @@ CASES = [
 
 @pytest.mark.parametrize("name,delay,changes,how", CASES, ids=[case[0] for case in CASES])
 def test_close_by_window_manager_ctrl_q_or_ctrl_w_exits_zero_within_one_second(
-        desk, frame_watch, name, delay, changes, how):
+        desk, name, delay, changes, how):
     program = desk.start_program()
     if delay is not None:
         program.type_delay(delay)

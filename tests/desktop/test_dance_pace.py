@@ -4,7 +4,7 @@ it changes at that pace, shows 16 distinct pictures and repeats them in the same
 from desk import note, now_ms, pace, runs
 
 
-def test_dance_sixteen_frames_repeat_at_start_and_typed_delay(desk, frame_watch):
+def test_dance_sixteen_frames_repeat_at_start_and_typed_delay(desk):
     program = desk.start_program()
     region = program.figure_region()
 

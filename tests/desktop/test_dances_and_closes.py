@@ -4,7 +4,7 @@ screen, dances and closes with exit code 0 and a silent stderr."""
 from desk import note, now_ms, pace
 
 
-def test_opens_dances_and_closes_with_zero(desk, frame_watch):
+def test_opens_dances_and_closes_with_zero(desk):
     program = desk.start_program()
     # Until the first tick the figure's label shows its "X"; the first frame replaces it.
     seen = pace(program.record("samples", program.figure_region(), 2, 5000))

@@ -6,7 +6,7 @@ whatever the platform said."""
 from desk import note, now_ms, pace
 
 
-def test_display_loss_ends_the_program_within_two_seconds(desk, frame_watch):
+def test_display_loss_ends_the_program_within_two_seconds(desk):
     program = desk.start_program()
     program.type_delay(20)
     seen = pace(program.record("samples", program.figure_region(), 5, 10000))

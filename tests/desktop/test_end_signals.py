@@ -45,7 +45,7 @@ SIGNALS = [("SIGTERM", [signal.SIGTERM]), ("SIGINT", [signal.SIGINT]), ("SIGHUP"
 
 
 @pytest.mark.parametrize("name,signals", SIGNALS, ids=[name for name, _ in SIGNALS])
-def test_end_signals_close_the_window_exit_zero_promptly(desk, frame_watch, name, signals):
+def test_end_signals_close_the_window_exit_zero_promptly(desk, name, signals):
     program = dance_at_20ms(desk, name)
     start = now_ms()
     for number in signals:
@@ -54,7 +54,7 @@ def test_end_signals_close_the_window_exit_zero_promptly(desk, frame_watch, name
     check_ended(desk, program, name)
 
 
-def test_end_signals_started_as_nohup_hup_ignored_term_still_ends_it(desk, frame_watch):
+def test_end_signals_started_as_nohup_hup_ignored_term_still_ends_it(desk):
     program = dance_at_20ms(desk, "nohup", AS_NOHUP_STARTS_IT)
     program.process.send_signal(signal.SIGHUP)
     assert not desk.x.wait(lambda: not alive(program.process), 0.5), \

@@ -1,12 +1,12 @@
 """After the tests that start the program: none left a process of the build's programs running
-(the program, wherever a test built or unpacked it, the picture recorder, the stock window)."""
+(the program, wherever a test built or unpacked it, and the stock window)."""
 
 import os
 
 import psutil
 
 
-PROGRAMS = ("quoltera", "frame_watch", "stock_window")
+PROGRAMS = ("quoltera", "stock_window")
 
 
 def test_after_all_no_program_left_running(build):

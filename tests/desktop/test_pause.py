@@ -126,7 +126,7 @@ class Figure:
 
 
 @pytest.fixture
-def figure(desk, reader, frame_watch):
+def figure(desk, reader):
     program = desk.start_program()
     program.wait_settled()
     reader.wait_for(program)

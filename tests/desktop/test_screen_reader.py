@@ -7,14 +7,11 @@ figure", sends no name change in 6 s while it dances; the Pause key is announced
 description that says it is paused and how to resume, and resuming once. Written through AT-SPI,
 1e12 shows 5000, -1e12 shows 20 and the text "abc" is refused."""
 
-import subprocess
-
 from atspi_reader import DANCING, PAUSED
 from desk import FIELD_H, FIELD_LEFT, FIELD_TOP, FIELD_W, TITLE, note, pace
 
 
-def test_screen_reader_finds_the_frame_and_a_named_spin_button_and_sets_the_delay(desk, reader,
-                                                                                   frame_watch):
+def test_screen_reader_finds_the_frame_and_a_named_spin_button_and_sets_the_delay(desk, reader):
     program = desk.start_program()
     program.wait_settled()
     reader.wait_for(program)
@@ -91,17 +88,11 @@ def test_screen_reader_finds_the_frame_and_a_named_spin_button_and_sets_the_dela
         program.key("Pause")
 
     region = program.figure_region()
-    recorder = subprocess.Popen(
-        [desk.frame_watch, str(program.win), f"{region[2]}x{region[3]}+0+0", "1000", "5500"],
-        env=desk.environment, stdout=subprocess.PIPE, text=True)
+    recorded = program.record_meanwhile("samples-20", region, 1000, 5500)
     reader.listen({"object:property-change:accessible-name": on_name,
                    "object:property-change:accessible-description": on_description}, 8, 6,
                   press_pause)
-    samples, _ = recorder.communicate()
-    with open(f"{desk.artefacts}/samples-20.txt", "w") as kept:
-        kept.write(samples)
-    assert recorder.returncode == 0, "could not sample the window"
-    seen = pace([(int(a), b) for a, b in (line.split() for line in samples.splitlines())])
+    seen = pace(recorded())
     note(f"heard over 6 s at 20 ms: {names}; at the Pause key: {descriptions}")
     note(f"meanwhile at 20 ms: {seen}")
     assert seen.changes >= 20, \

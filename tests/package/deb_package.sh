@@ -102,7 +102,6 @@ done
 # The desktop tests' check that a program opens, dances and closes (tests/desktop).
 /usr/bin/python3 -m pytest -p no:cacheprovider -q -s -rfE \
     "$(dirname "$0")/../desktop/test_dances_and_closes.py::test_opens_dances_and_closes_with_zero" \
-    --program="$root/usr/bin/quoltera" --artefacts="$SCRATCH/artefacts" \
-    --frame-watch="${DESK_FRAME_WATCH:?the recorder frame_watch, which the build passes}" ||
+    --program="$root/usr/bin/quoltera" --artefacts="$SCRATCH/artefacts" ||
     fail "the unpacked program did not open, dance and close with exit code 0 (see above)"
 note "PASS: the unpacked program danced and closed with exit code 0"

@@ -26,13 +26,12 @@ build=$SCRATCH/build log=$SCRATCH/build.log root=$SCRATCH/root
 # At least two jobs, so that an undeclared order between two rules can show.
 jobs=$(nproc)
 [ "$jobs" -ge 2 ] || jobs=2
-unfindable=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
-    -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON)
+unfindable=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 
 cmake -S "$SOURCE" -B "$SCRATCH/with-tests" -G "Unix Makefiles" "${unfindable[@]}" \
     >"$SCRATCH/with-tests.log" 2>&1 && fail "the tests' configure without their libraries succeeded"
 said=$(grep -E '^ +The tests need' "$SCRATCH/with-tests.log")
-[ "$(wc -l <<<"$said")" = 1 ] && grep -q 'libgtest-dev.*libxdamage-dev.*libbenchmark-dev' <<<"$said" ||
+[ "$(wc -l <<<"$said")" = 1 ] && grep -q 'libgtest-dev.*libbenchmark-dev' <<<"$said" ||
     fail "the tests' configure without their libraries did not stop on one line naming their packages: $(cat "$SCRATCH/with-tests.log")"
 rm -rf -- "$SCRATCH/with-tests"
 
@@ -43,7 +42,7 @@ grep -q '^CMAKE_BUILD_TYPE:STRING=RelWithDebInfo$' "$build/CMakeCache.txt" &&
     grep -q '^QUOLTERA_HARDENING:BOOL=ON$' "$build/CMakeCache.txt" ||
     fail "a build that names no type is not an optimised, hardened one: $settings"
 # What only the tests and benchmarks use; the configure must not even have looked for it.
-looked=$(grep -i -E 'clang-format|dbus-run-session|python|xdamage|gtest|benchmark|frame_watch' "$build/CMakeCache.txt" |
+looked=$(grep -i -E 'clang-format|dbus-run-session|python|gtest|benchmark' "$build/CMakeCache.txt" |
     grep -v '^CMAKE_DISABLE_FIND_PACKAGE_')
 [ -z "$looked" ] || fail "the packager's configure looked for what only the tests use: $looked"
 cmake --build "$build" -j "$jobs" >>"$log" 2>&1 ||
