@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
-#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -73,37 +72,49 @@ TEST(FormComponents, FormBeingDestroyed_FreesControlsBeforeOtherComponents) {
 // A layout may give a control any int for its bounds; where Qt cannot hold them they stop at its
 // largest widget size, rather than overflow its rectangle arithmetic (UndefinedBehaviorSanitizer
 // ends the test if they do).
-TEST_F(FormTest, ControlBoundsAtTheIntLimits_HeldAtTheLargestWidgetSize) {
-    constexpr int most = QWIDGETSIZE_MAX;
-    constexpr int big = std::numeric_limits<int>::max();
-    constexpr int small = std::numeric_limits<int>::min();
-    struct TCase {
-        const char* name;
-        int left, top, width, height;
-        int heldLeft, heldTop, heldWidth, heldHeight;
-    };
-    const TCase cases[] = {
-        {"a caption's height at the limit", 16, 208, 52, big, 16, 208, 52, most},
-        {"a place at the top limit", big, big, 52, 60, most, most, 52, 60},
-        {"a width at the top limit", 16, 208, big, 60, 16, 208, most, 60},
-        {"every value at the bottom limit", small, small, small, small, -most, -most, 0, 0},
-        {"in range, as given", -5, 7, 73, 22, -5, 7, 73, 22},
-    };
+struct TBoundsCase {
+    const char* name;
+    int left, top, width, height;
+    int heldLeft, heldTop, heldWidth, heldHeight;
+};
+constexpr int WidgetMost = QWIDGETSIZE_MAX;
+constexpr int IntMost = std::numeric_limits<int>::max();
+constexpr int IntLeast = std::numeric_limits<int>::min();
+const TBoundsCase BoundsCases[] = {
+    {"HeightAtTheTopLimit", 16, 208, 52, IntMost, 16, 208, 52, WidgetMost},
+    {"PlaceAtTheTopLimit", IntMost, IntMost, 52, 60, WidgetMost, WidgetMost, 52, 60},
+    {"WidthAtTheTopLimit", 16, 208, IntMost, 60, 16, 208, WidgetMost, 60},
+    {"EveryValueAtTheBottomLimit", IntLeast, IntLeast, IntLeast, IntLeast, -WidgetMost, -WidgetMost,
+     0, 0},
+    {"InRange_AsGiven", -5, 7, 73, 22, -5, 7, 73, 22},
+};
+
+class ControlBounds : public testing::TestWithParam<std::tuple<bool, TBoundsCase>> {};
+
+TEST_P(ControlBounds, HeldAtTheLargestWidgetSize) {
+    const auto& [isLabel, c] = GetParam();
     TForm form(nullptr, "TForm", "");
-    auto* label = TComponent::Create<TLabel>(form);
-    label->SetAutoSize(false);
-    auto* edit = TComponent::Create<TSpinEdit>(form);
-    for (TControl* control : std::initializer_list<TControl*>{label, edit}) {
-        for (const TCase& c : cases) {
-            SCOPED_TRACE(std::string(control == label ? "label, " : "spin edit, ") + c.name);
-            control->SetBounds(c.left, c.top, c.width, c.height);
-            EXPECT_EQ(control->Left(), c.heldLeft);
-            EXPECT_EQ(control->Top(), c.heldTop);
-            EXPECT_EQ(control->Width(), c.heldWidth);
-            EXPECT_EQ(control->Height(), c.heldHeight);
-        }
+    TControl* control = nullptr;
+    if (isLabel) {
+        auto* label = TComponent::Create<TLabel>(form);
+        label->SetAutoSize(false);
+        control = label;
+    } else {
+        control = TComponent::Create<TSpinEdit>(form);
     }
+    control->SetBounds(c.left, c.top, c.width, c.height);
+    EXPECT_EQ(control->Left(), c.heldLeft);
+    EXPECT_EQ(control->Top(), c.heldTop);
+    EXPECT_EQ(control->Width(), c.heldWidth);
+    EXPECT_EQ(control->Height(), c.heldHeight);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControlBounds,
+                         testing::Combine(testing::Bool(), testing::ValuesIn(BoundsCases)),
+                         [](const auto& Info) {
+                             return std::string(std::get<0>(Info.param) ? "Label_" : "SpinEdit_") +
+                                    std::get<1>(Info.param).name;
+                         });
 
 TEST_F(FormTest, SizeCaptionAndColour_AsSet) {
     TForm form(nullptr, "TForm", "");
