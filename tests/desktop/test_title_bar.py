@@ -16,8 +16,19 @@ CASES = {"font_dpi_300": {"QT_FONT_DPI": "300"}, "scale_1000": {"QT_SCALE_FACTOR
          "scale_minus_1": {"QT_SCALE_FACTOR": "-1"}}
 
 
-@pytest.mark.parametrize("case", list(CASES))
-def test_title_bar_on_the_screen_however_large_the_window(desk_without_screen, case):
+# Under openbox, which draws a frame all round and leaves a window as large as it asks, and under
+# GNOME's and KDE's, which draw a title bar alone and fit a window that is taller than the work
+# area into it. KWin puts a window beyond what the X protocol carries (a scale of 1000) with its
+# client at the screen's top left and its title bar above the screen, the stock window's as ours:
+# that one is left out.
+WINDOW_MANAGERS = ("openbox", "mutter", "kwin_x11")
+FITS_THE_WORK_AREA = {"mutter", "kwin_x11"}
+ROWS = [pytest.param(case, wm, id=f"{case}-{wm}") for case in CASES for wm in WINDOW_MANAGERS
+        if (case, wm) != ("scale_1000", "kwin_x11")]
+
+
+@pytest.mark.parametrize("case, wm", ROWS, indirect=["wm"])
+def test_title_bar_on_the_screen_however_large_the_window(desk_without_screen, case, wm):
     desk = desk_without_screen
     # A screen of a laptop's size, which the fonts at 300 dots per inch overflow.
     desk.xvfb, desk.display = desktop.start_xvfb(
@@ -31,11 +42,14 @@ def test_title_bar_on_the_screen_however_large_the_window(desk_without_screen, c
     g = program.wait_settled()
     desk.shot_screen("screen")
     ox, oy, ow, oh = g.outer
-    note(f"{case}: {g}; work area {aw}x{ah} at ({ax},{ay})")
+    note(f"{case} under {wm}: {g}; work area {aw}x{ah} at ({ax},{ay})")
     assert g.ft > 0, f"{case}: the window has no title bar to grab ({g})"
     assert ax <= ox < ax + aw and ay <= oy < ay + ah, \
         f"{case}: the frame's top left ({ox},{oy}) is off the work area {aw}x{ah} at ({ax},{ay})"
     if case == "font_dpi_300":
-        assert oh > ah, f"{case}: the window fits the screen ({g}), so the test shows nothing"
-        assert oy == ay, f"{case}: the frame's top is at {oy}, not at the work area's top {ay}"
+        if wm in FITS_THE_WORK_AREA:
+            assert oy + oh <= ay + ah, f"{case}: the window manager did not fit the window ({g})"
+        else:
+            assert oh > ah, f"{case}: the window fits the screen ({g}), so the test shows nothing"
+            assert oy == ay, f"{case}: the frame's top is at {oy}, not at the work area's top {ay}"
         assert abs(2 * (ox - ax) - (aw - ow)) <= 4, f"{case}: not centred across ({g})"
