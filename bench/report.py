@@ -26,7 +26,8 @@ DELAYS = ("20", "200")
 SOURCES = ("ours", "qtimer", "floor")
 TICK_FIGURES = ("median_us", "p95_us", "p99_us", "max_us", "early")
 WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms",
-                  "server_cpu_percent", "machine_cpu_percent", "pixels_per_tick")
+                  "server_cpu_percent", "machine_cpu_percent", "pixels_per_tick",
+                  "requests_per_tick", "ticks_per_second")
 
 KEYS = (
     [f"tick.{d}.{s}.{f}" for d in DELAYS for s in SOURCES for f in TICK_FIGURES]
@@ -140,7 +141,9 @@ WINDOW_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
                 ("first_frame_ms", "start to first frame, ms"),
                 ("server_cpu_percent", "X server's CPU for it, %"),
                 ("machine_cpu_percent", "program + X server, CPU %"),
-                ("pixels_per_tick", "pixels sent per tick"))
+                ("pixels_per_tick", "pixels sent per tick"),
+                ("requests_per_tick", "requests sent per tick"),
+                ("ticks_per_second", "ticks per second"))
 
 
 def print_table(f, beside):
