@@ -5,7 +5,7 @@ the desktop tests' helper (tests/desktop/desk.py) starts, asked over its connect
 
     desktop_bench.py --ours PROGRAM --bare PROGRAM [--rounds N] [--resizes N]
                      [--tick-rounds N] [--tick-seconds S] [--observed-seconds S]
-                     [--json FILE] [--artefacts DIR]
+                     [--wayland-rounds N] [--json FILE] [--artefacts DIR]
 
 Each round starts both programs in turn. For ours it times, from the moment the process is
 started, the first frame of the dance on screen: the first repaint after which the figure's area
@@ -34,7 +34,11 @@ put with the repaint it went with. The CPU span's figures per tick are taken at 
 span's tick rate. Its peak resident memory is taken at its close. What the requests were, by
 name, goes to ARTEFACTS/requests.txt.
 
-The medians go to the table; every round's figures go to the JSON file, in Google
+With --wayland-rounds, both programs then dance under GNOME Shell too, headless, as GNOME's
+session runs it (tests/desktop/gnome_shell.py), on a session bus of the benchmark's own: the same
+two spans, the compositor's CPU (the shell's process, all its threads) beside the program's, and
+the window's updates as the shell is told of them; the 20 ms typed through a keyboard of the
+shell's own. The medians go to the table; every round's figures go to the JSON file, in Google
 Benchmark's shape (benchmark_json), so that its compare.py compares two commits' runs, and
 bench/report.py takes their medians."""
 
@@ -66,6 +70,7 @@ here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(here, "tests", "desktop"))
 import desk as desktop  # noqa: E402
 from desk import Damage, DeskError, fail  # noqa: E402
+from gnome_shell import GnomeShell  # noqa: E402
 
 # What the figure's area (the top FIGURE_ROWS of the window) shows. Most of it is background once
 # painted (a window not yet painted may be black all over); then its dark pixels span about 35
@@ -755,6 +760,159 @@ def measure(desk, options):
     return rounds
 
 
+# The Wayland round's figures of each program at each delay, and the table's words for them.
+WAYLAND_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
+                 ("compositor_cpu_percent", "compositor's CPU for it, %"),
+                 ("machine_cpu_percent", "program + compositor, CPU %"),
+                 ("switches_per_tick", "context switches per tick, at the delay's rate"),
+                 ("updates_per_second", "window updates per second (observed span)"))
+
+
+def session_bus(desk):
+    """Starts a session bus of the benchmark's own (the desktop tests run in dbus-run-session's),
+    for GNOME Shell and for this process's GIO to ask the shell over, in a process group of its
+    own with what it starts; returns its address."""
+    if not shutil.which("dbus-daemon"):
+        fail("dbus-daemon is missing (Debian package dbus-daemon); scripts/deps installs it")
+    read_end, write_end = os.pipe()
+    try:
+        with open(os.path.join(desk.artefacts, "session-bus.log"), "wb") as out:
+            desk.processes.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                  f"--print-address={write_end}"], pass_fds=(write_end,),
+                                 group=True, stdout=out, stderr=subprocess.STDOUT)
+        os.close(write_end)
+        write_end = -1
+        address = b""
+        deadline = time.monotonic() + 10
+        while not address.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
+            chunk = os.read(read_end, 256) if ready else b""
+            if not chunk:
+                break
+            address += chunk
+    finally:
+        os.close(read_end)
+        if write_end >= 0:
+            os.close(write_end)
+    if not address.endswith(b"\n"):
+        fail("the session bus gave no address within 10 s")
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = desk.environment["DBUS_SESSION_BUS_ADDRESS"] = \
+        address.decode().strip()
+
+
+def wayland_cost(shell, desk, program, arguments, spans, delay, what, bus):
+    """Starts PROGRAM under GNOME Shell (its Wayland platform; BUS the session bus the programs
+    see under X, if any), once the shell shows its window has it activated, types DELAY into its
+    field for 20 ms through the shell's keyboard, and once it has settled takes the two spans of
+    SPANS seconds, as tick_cost does. The CPU span: the program's CPU and switches (perf stat), and the
+    compositor's CPU, all the shell's threads (/proc/PID/task/*/schedstat), while the benchmark
+    asks the shell nothing. Then the observed span: how often the shell is told that the window
+    changed (a handler, in the shell, of its window actor's "damaged"), each of its ticks and the
+    field's caret's blinks between them. Nothing here tells the figure's ticks from the caret's,
+    so the switches per tick are counted at the delay's own rate, 1000 / DELAY ticks a second."""
+    run = Started(desk, program, arguments, what, {
+        "WAYLAND_DISPLAY": shell.socket, "DISPLAY": None, "QT_QPA_PLATFORM": "wayland",
+        "DBUS_SESSION_BUS_ADDRESS": bus}, xcb=False)
+    try:
+        window = lambda body: shell.eval("const GLib = imports.gi.GLib; " +
+                                         shell.windows([run.pid], body))
+        if not desktop.wait(lambda: window("return w.get_compositor_private() !== null;") == [True],
+                            10, 0.05):
+            fail(f"GNOME Shell shows no window of {what} (process {run.pid}) within 10 s")
+        time.sleep(0.5)  # painted
+        if not desktop.wait(lambda: window("w.activate(global.get_current_time()); "
+                                           "return w.has_focus();") == [True], 5, 0.1):
+            fail(f"GNOME Shell does not give the window of {what} the focus")
+        if delay == 20:
+            shell.press("End", "BackSpace")
+        perf = PerfStat(desk, run.pid)
+        time.sleep(1)  # the new delay settles; perf attaches
+        compositor = ServerCpu(shell.process.pid)
+        perf.enable()
+        compositor.start()
+        time.sleep(max(0, perf.span[0] + spans[0] - time.monotonic()))
+        compositor.stop()
+        perf.disable()
+
+        window("""const actor = w.get_compositor_private(), updates = [0, GLib.get_monotonic_time()];
+updates.push(actor.connect("damaged", () => ++updates[0]));
+globalThis.quolteraUpdates = updates;
+return true;""")
+        time.sleep(spans[1])
+        (count, us), = window("""const updates = globalThis.quolteraUpdates;
+w.get_compositor_private().disconnect(updates[2]);
+return [updates[0], GLib.get_monotonic_time() - updates[1]];""")
+        observed = us / 1e6
+        expected = observed * 1000 / delay
+        # The caret blinks twice a second; a blink that falls into a tick's frame is not counted.
+        if count < 0.8 * expected or count > 1.05 * expected + 3 * observed + 1:
+            fail(f"the window of {what} changed {count} times in {observed:.3f} s: its delay is "
+                 f"not {delay} ms")
+        threads = perf.threads()
+        span = perf.seconds()
+        cpu_ns = sum(ns for _, ns, _, _ in threads.values())
+        switches = sum(all_switches for _, _, all_switches, _ in threads.values())
+        cost = {"cpu_percent": 100 * cpu_ns / 1e9 / span,
+                "compositor_cpu_percent": 100 * (compositor.ns[1] - compositor.ns[0]) / 1e9 / span,
+                "switches_per_tick": switches / (span * 1000 / delay),
+                "updates_per_second": count / observed}
+        cost["machine_cpu_percent"] = cost["cpu_percent"] + cost["compositor_cpu_percent"]
+        shell.act("close", (run.pid,))  # as the title bar's close button that Qt draws there asks
+        run.wait_end(5)
+        return cost
+    finally:
+        run.kill()
+
+
+def measure_wayland(options):
+    """The Wayland round: both programs in interleaved rounds at both delays (wayland_cost) under
+    GNOME Shell, headless, on a desk of its own; {name: [value of each round]}."""
+    desk = desktop.Desk(options.ours, os.path.join(options.artefacts, "wayland"), wm="none")
+    # The programs see the session bus they see under X, if any: not the shell's.
+    bus = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+    costs = {(delay, ours): [] for delay in TICK_DELAYS for ours in (True, False)}
+    spans = (options.tick_seconds, options.observed_seconds)
+    try:
+        session_bus(desk)
+        shell = GnomeShell(desk)
+        # The shell's bus ends before this process does, which would otherwise end it too.
+        shell.bus.set_exit_on_close(False)
+        shell.show_desktop()
+        shell.keyboard()
+        for round in range(options.wayland_rounds):
+            for delay in TICK_DELAYS:
+                for turn in range(2):
+                    ours = (round + turn) % 2 == 0
+                    costs[delay, ours].append(wayland_cost(
+                        shell, desk, options.ours if ours else options.bare,
+                        () if ours else ("--dance",), spans, delay,
+                        "ours" if ours else "the stock window", bus))
+                o, s = costs[delay, True][-1], costs[delay, False][-1]
+                print(f"desktop_bench: Wayland round {round + 1} of {options.wayland_rounds} at "
+                      f"{delay} ms: CPU % with the compositor's: ours {o['cpu_percent']:.2f} + "
+                      f"{o['compositor_cpu_percent']:.2f}, the stock window "
+                      f"{s['cpu_percent']:.2f} + {s['compositor_cpu_percent']:.2f} (load average "
+                      f"{load_average()})", file=sys.stderr, flush=True)
+    finally:
+        desk.close()
+        if bus is None:
+            os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        else:
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus
+    rounds = {}
+    for delay in TICK_DELAYS:
+        for who, ours in (("ours", True), ("stock", False)):
+            for key, _ in WAYLAND_NAMES:
+                rounds[f"wayland_{delay}ms.{who}.{key}"] = [c[key] for c in costs[delay, ours]]
+        figure = lambda who, key: statistics.median(rounds[f"wayland_{delay}ms.{who}.{key}"])
+        print(f"{f'under GNOME Shell at {delay} ms, median of {options.wayland_rounds}':<48} "
+              f"{'ours':>8} {'stock window':>12} {'ratio':>6}")
+        for key, what in WAYLAND_NAMES:
+            ours, stock = figure("ours", key), figure("stock", key)
+            print(f"{what:<48} {ours:8.2f} {stock:12.2f} {ours / stock:6.2f}")
+    return rounds
+
+
 def benchmark_json(rounds):
     """ROUNDS in Google Benchmark's JSON shape, so that its compare.py (Debian package
     libbenchmark-tools) tells whether two commits' runs differ: each figure a benchmark of its
@@ -799,6 +957,8 @@ def main(arguments):
                         help="the CPU span of each tick round's run")
     parser.add_argument("--observed-seconds", type=count, default=3,
                         help="the observed span after it")
+    parser.add_argument("--wayland-rounds", type=count, default=0,
+                        help="rounds of both programs under GNOME Shell (Wayland) too")
     parser.add_argument("--json", help="where every round's figures go (Google Benchmark's JSON)")
     parser.add_argument("--artefacts", default=os.path.join(here, "build", "bench", "desktop"),
                         help="where the screen's and the programs' logs go")
@@ -824,6 +984,11 @@ def main(arguments):
         failed = e
     finally:
         desk.close()
+    if failed is None and options.wayland_rounds:
+        try:
+            rounds.update(measure_wayland(options))
+        except DeskError as e:
+            failed = f"under GNOME Shell: {e}"
     if options.json and rounds:
         with open(options.json, "w") as f:
             json.dump(benchmark_json(rounds), f, indent=2)
