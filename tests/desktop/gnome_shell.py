@@ -153,7 +153,7 @@ class GnomeShell:
     def show_desktop(self):
         """Leaves the overview, which the shell opens as it starts, for the desktop, and waits
         until it is gone: a person starts a program there, and the overview keeps the keyboard's
-        focus to itself (a window it shows gets none) and draws every window a second time."""
+        focus to itself (a window shown meanwhile gets none)."""
         def shown():
             left = self.eval("""const main = imports.ui.main;
 if (!main.layoutManager._startingUp && main.overview.visible && !main.overview.animationInProgress)
