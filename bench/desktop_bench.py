@@ -4,7 +4,8 @@ a bare Qt window with one label measured the same way, on a private X screen wit
 the desktop tests' helper (tests/desktop/desk.py) starts, asked over its connection:
 
     desktop_bench.py --ours PROGRAM --bare PROGRAM [--rounds N] [--resizes N]
-                     [--tick-rounds N] [--tick-seconds S] [--json FILE] [--artefacts DIR]
+                     [--tick-rounds N] [--tick-seconds S] [--observed-seconds S]
+                     [--wayland-rounds N] [--json FILE] [--artefacts DIR]
 
 Each round starts both programs in turn. For ours it times, from the moment the process is
 started, the first frame of the dance on screen: the first repaint after which the figure's area
@@ -20,35 +21,56 @@ Then what a tick costs the whole process at 20 and at 200 ms, ours beside the ba
 dancing twin (PROGRAM --dance: a stock label and spin box, and a plain QTimer restarted in its
 handler), in interleaved rounds. Each run is timed from its start to its first frame; for 20 ms it
 gets the delay typed into its field as a person would (End, BackSpace through xdotool: "200"
-becomes "20"); it settles for a second, and is then watched for S seconds: the CPU time and the
-context switches of each of its threads, those where it waited and those where it was preempted,
-counted by the kernel (perf stat), and its ticks, counted as the repaints of the figure's area
-that the X server reports, with the pixels those reports cover; beside it the X server's own CPU
-time over the same span (/proc/PID/task/*/schedstat: the server also serves the window manager and
-this benchmark's damage reports, alike for both programs), and the sum of the two; its peak
-resident memory is taken at its close. The medians go to the table; every round's figures go to
-the JSON file, in Google Benchmark's shape (benchmark_json), so that its compare.py compares two
-commits' runs, and bench/report.py takes their medians."""
+becomes "20"); it settles for a second, and then two spans of the same run follow one another.
+The CPU span (--tick-seconds) is a person's desktop, where nothing watches the window: the
+benchmark asks the X server nothing and has it make no damage reports, while the kernel counts
+the CPU time and the context switches of each of the program's threads, those where it waited
+and those where it was preempted (perf stat), and the X server's own CPU time (all its threads,
+/proc/PID/task/*/schedstat; it also serves the window manager, alike for both programs); the sum
+of the two is the machine's. The observed span (--observed-seconds) counts the ticks, as the
+repaints of the figure's area that the X server reports, with the pixels those reports cover, and
+the requests the program sends the server, as the server's RECORD extension hands them over, each
+put with the repaint it went with. The CPU span's figures per tick are taken at the observed
+span's tick rate. Its peak resident memory is taken at its close. What the requests were, by
+name, goes to ARTEFACTS/requests.txt.
+
+With --wayland-rounds, both programs then dance under GNOME Shell too, headless, as GNOME's
+session runs it (tests/desktop/gnome_shell.py), on a session bus of the benchmark's own: the same
+two spans, the compositor's CPU (the shell's process, all its threads) beside the program's, and
+the window's updates as the shell is told of them; the 20 ms typed through a keyboard of the
+shell's own. The medians go to the table; every round's figures go to the JSON file, in Google
+Benchmark's shape (benchmark_json), so that its compare.py compares two commits' runs, and
+bench/report.py takes their medians."""
 
 import argparse
+import collections
+import importlib
+import inspect
 import json
 import os
+import pkgutil
 import select
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
+import threading
 import time
 
 import numpy
 import psutil
-from Xlib import X
+import Xlib.ext
+from Xlib import X, display as xdisplay
+from Xlib.ext import record
+from Xlib.protocol import request as xrequest, rq
 
 here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(here, "tests", "desktop"))
 import desk as desktop  # noqa: E402
 from desk import Damage, DeskError, fail  # noqa: E402
+from gnome_shell import GnomeShell  # noqa: E402
 
 # What the figure's area (the top FIGURE_ROWS of the window) shows. Most of it is background once
 # painted (a window not yet painted may be black all over); then its dark pixels span about 35
@@ -83,30 +105,18 @@ def figure_on(x, wid):
     return DANCE_FRAME if rows[-1] - rows[0] + 1 > FIGURE_SPAN else ONE_LINE
 
 
-class Run:
-    """One program started on the desk (desk.Program), its window found by its process id as soon
-    as the window manager lists it, and its end waited for on a pidfd and reaped with wait4."""
+class Started:
+    """One program started on the desk (desk.Program), its end waited for on a pidfd and reaped
+    with wait4."""
 
-    def __init__(self, desk, program, arguments=(), what="ours"):
+    def __init__(self, desk, program, arguments, what, environment=None, xcb=True):
         self.desk = desk
         self.what = what
         self.started = time.monotonic()
         self.program = desktop.Program(desk, arguments=arguments, wait_window=False,
-                                       program=program)
+                                       program=program, environment=environment, xcb=xcb)
         self.pid = self.program.pid
         self.pidfd = os.pidfd_open(self.pid)
-        self.win = desk.x.wait(self._listed, 10, period=0.002)
-        if not self.win:
-            self.kill()
-            fail(f"no window of {what} (process {self.pid}) in 10 s")
-
-    def _listed(self):
-        x = self.desk.x
-        for wid in x.property(x.root.id, "_NET_CLIENT_LIST") or []:
-            pid = x.property(wid, "_NET_WM_PID")
-            if pid is not None and len(pid) and int(pid[0]) == self.pid:
-                return int(wid)
-        return None
 
     def wait_end(self, seconds):
         """The moment the process ended and its peak resident memory in MiB; fails unless it
@@ -121,13 +131,6 @@ class Run:
         if self.program.rc != 0:
             fail(f"{self.what} ended with {self.program.rc}, not 0")
         return at, usage.ru_maxrss / 1024
-
-    def close(self):
-        """Through the window manager, as its close button does: (ms to the end, peak RSS MiB)."""
-        asked = time.monotonic()
-        self.desk.x.close_window(self.win)
-        at, rss = self.wait_end(5)
-        return 1000 * (at - asked), rss
 
     def terminate(self):
         sent = time.monotonic()
@@ -145,6 +148,33 @@ class Run:
         self.desk.processes.forget(self.program.process)
         os.close(self.pidfd)
         shutil.rmtree(self.program.runtime, ignore_errors=True)
+
+
+class Run(Started):
+    """One program started on the X screen, its window found by its process id as soon as the
+    window manager lists it."""
+
+    def __init__(self, desk, program, arguments=(), what="ours"):
+        super().__init__(desk, program, arguments, what)
+        self.win = desk.x.wait(self._listed, 10, period=0.002)
+        if not self.win:
+            self.kill()
+            fail(f"no window of {what} (process {self.pid}) in 10 s")
+
+    def _listed(self):
+        x = self.desk.x
+        for wid in x.property(x.root.id, "_NET_CLIENT_LIST") or []:
+            pid = x.property(wid, "_NET_WM_PID")
+            if pid is not None and len(pid) and int(pid[0]) == self.pid:
+                return int(wid)
+        return None
+
+    def close(self):
+        """Through the window manager, as its close button does: (ms to the end, peak RSS MiB)."""
+        asked = time.monotonic()
+        self.desk.x.close_window(self.win)
+        at, rss = self.wait_end(5)
+        return 1000 * (at - asked), rss
 
     def first_frame_ms(self):
         """From the start of the process to the first repaint that shows a frame of the dance. A
@@ -212,31 +242,181 @@ def resize_repaints(desk, wid, count):
     return times
 
 
-class FigureRepaints:
-    """The figure's repaints, one per tick: a repaint's damage reports come within a few
-    milliseconds of each other by the server's clock, ticks 20 ms apart. The field's blinking
-    cursor lies below the figure's area, in ours as in the bare window's twin."""
+class Repaints:
+    """The window's repaints as the X server reports them (its DAMAGE extension), each report as
+    (the server's time in ms, its area's top row, its pixels), while watch() waits."""
 
     def __init__(self, x, wid):
         self.damage = Damage(x, wid)
-        self.count = 0
-        self.last = 0
-        self.pixels = 0  # of the counted reports: what the program sent the server to show
+        self.reports = []
 
-    def watch(self, until, count):
-        """Takes the reports until UNTIL (time.monotonic()); with COUNT off they only drain."""
+    def watch(self, until):
+        """Takes the reports until UNTIL (time.monotonic())."""
         while (left := until - time.monotonic()) > 0:
             for event in self.damage.events(left)[1]:
-                if not self.damage.is_damage(event) or event.area.y >= desktop.FIGURE_BOTTOM:
-                    continue
-                if count and (self.count == 0 or event.timestamp - self.last >= 5):
-                    self.count += 1
-                if count:
-                    self.pixels += event.area.width * event.area.height
-                self.last = event.timestamp
+                if self.damage.is_damage(event):
+                    self.reports.append((event.timestamp, event.area.y,
+                                         event.area.width * event.area.height))
 
     def close(self):
         self.damage.close()
+
+
+def repaints_in(reports, span, figure=True):
+    """The figure's repaints among REPORTS (Repaints') within SPAN (the server's ms, both ends),
+    one per tick, or with FIGURE off those below it alone (the field's blinking caret, in ours as
+    in the bare window's twin): the moment of each one's first report, and the pixels of all
+    their reports, what the program sent the server to show. A repaint's reports come within a
+    few milliseconds of each other by the server's clock, ticks 20 ms apart."""
+    times, pixels, last = [], 0, None
+    for at, top, area in reports:
+        if not span[0] <= at <= span[1] or (top < desktop.FIGURE_BOTTOM) != figure:
+            continue
+        if last is None or at - last >= 5:
+            times.append(at)
+        last = at
+        pixels += area
+    return times, pixels
+
+
+def field_repaints(reports, span):
+    """How many repaints below the figure alone (the field's caret, outside a tick's repaint: no
+    report of the figure's in the same millisecond) REPORTS (Repaints') hold within SPAN."""
+    figure = {at for at, top, _ in reports if top < desktop.FIGURE_BOTTOM}
+    alone = [report for report in reports if report[0] not in figure]
+    return len(repaints_in(alone, span, figure=False)[0])
+
+
+# What a program's clients are recorded for: every request of the core protocol and of the
+# extensions, and nothing the server sends them.
+RECORDED = {"core_requests": (1, 127), "core_replies": (0, 0), "ext_requests": (128, 255, 0, 255),
+            "ext_replies": (0, 0, 0, 0), "delivered_events": (0, 0), "device_events": (0, 0),
+            "errors": (0, 0), "client_started": False, "client_died": False}
+
+
+class Requests:
+    """The requests that the program's X connection sends the server (the client that made window
+    WID: the server hands each client a base that all its resource ids share), as the server's
+    RECORD extension hands them over on a connection of their own, read in a thread of their
+    own from the start until stop(): each as (the server's time in ms as it took the request,
+    major opcode, minor opcode or 0 for the core protocol's), in taken; span is the recording's
+    in the server's ms, from its first reply to its last."""
+
+    def __init__(self, desk, wid):
+        self.control = desk.x.display
+        clients = [wid & ~self.control.display.info.resource_id_mask]
+        self.context = self.control.record_create_context(record.FromClientTime, clients,
+                                                          [RECORDED])
+        self.control.sync()
+        self.connection = xdisplay.Display(desk.display)
+        self.taken = []
+        self.span = [None, None]
+        self.error = None
+        self.begun = threading.Event()
+        self.thread = threading.Thread(target=self._record, name="record", daemon=True)
+        self.thread.start()
+        if not self.begun.wait(10) or self.error:
+            fail(f"the X server did not record the requests of window {wid:#x}'s client: "
+                 f"{self.error}")
+
+    def _record(self):
+        try:
+            # Returns at the recording's last reply, which comes once stop() has disabled it.
+            self.connection.record_enable_context(self.context, self._reply)
+        except Exception as e:
+            self.error = e
+        finally:
+            self.begun.set()
+
+    def _reply(self, reply):
+        if reply.category == record.StartOfData:
+            self.span[0] = reply.server_time
+            self.begun.set()
+        elif reply.category == record.EndOfData:
+            self.span[1] = reply.server_time
+        elif reply.category == record.FromClient:
+            if reply.client_swapped:
+                raise ValueError("a client of the other byte order")
+            # Each request, whole, after the time the server took it at.
+            data, at = reply.data, 0
+            while at + 8 <= len(data):
+                stamp, major, minor, length = struct.unpack_from("=IBBH", data, at)
+                if length == 0:  # BIG-REQUESTS: the length follows
+                    (length,) = struct.unpack_from("=I", data, at + 8)
+                self.taken.append((stamp, major, minor if major >= 128 else 0))
+                at += 4 + 4 * length
+
+    def stop(self):
+        self.control.record_disable_context(self.context)
+        self.control.sync()
+        self.thread.join(10)
+        if self.thread.is_alive() or self.error or None in self.span:
+            fail(f"the X server's recording did not end: {self.error}")
+        self.control.record_free_context(self.context)
+        self.control.sync()
+        self.connection.close()
+
+
+# MIT-SHM's requests, which python-xlib has no module of, as the extension's protocol numbers them.
+SHM_REQUESTS = ("QueryVersion", "Attach", "Detach", "PutImage", "GetImage", "CreatePixmap",
+                "AttachFd", "CreateSegment")
+
+
+def request_names(display):
+    """{(major, minor): name} of the requests that the server and python-xlib know: the core
+    protocol's by python-xlib's request classes (minor 0), each extension's by the major opcode
+    the server gives it (minor None) and each of its requests by python-xlib's module of it."""
+    names = {}
+    for _, kind in inspect.getmembers(xrequest, inspect.isclass):
+        fields = getattr(getattr(kind, "_request", None), "static_fields", [])
+        if fields and isinstance(fields[0], rq.Opcode):
+            names[fields[0].value, 0] = kind.__name__
+    minors = {"MIT-SHM": dict(enumerate(SHM_REQUESTS))}
+    for found in pkgutil.iter_modules(Xlib.ext.__path__):
+        module = importlib.import_module(f"Xlib.ext.{found.name}")
+        if not hasattr(module, "extname"):
+            continue
+        for _, kind in inspect.getmembers(module, inspect.isclass):
+            fields = getattr(getattr(kind, "_request", None), "static_fields", [])
+            if len(fields) > 1 and isinstance(fields[1], rq.Opcode):
+                minors.setdefault(module.extname, {})[fields[1].value] = kind.__name__
+    for extension in display.list_extensions():
+        major = display.query_extension(extension).major_opcode
+        names[major, None] = extension
+        for minor, name in minors.get(extension, {}).items():
+            names[major, minor] = f"{extension} {name}"
+    return names
+
+
+def request_name(names, major, minor):
+    if (major, minor) in names:
+        return names[major, minor]
+    return f"{names.get((major, None), f'extension {major}')} request {minor}"
+
+
+# What each request went with: the figure's repaint of a tick (the field's with it or not), a
+# repaint below the figure alone (the field's caret blinking), or no repaint.
+TICK, FIELD, NONE = "a tick's repaint", "a repaint below the figure alone", "no repaint"
+
+
+def requests_by_repaint(taken, reports, span):
+    """Counter of (what it went with, (major, minor)) of the requests TAKEN (Requests') within
+    SPAN, each put with the repaint whose damage reports (REPORTS, Repaints') the server made
+    within 4 ms of taking it: it takes a repaint's requests within a millisecond or two, and
+    reports the damage as it draws."""
+    kinds = {}
+    for at, top, _ in reports:
+        if top < desktop.FIGURE_BOTTOM:
+            kinds[at] = TICK
+        else:
+            kinds.setdefault(at, FIELD)
+    counts = collections.Counter()
+    for at, major, minor in taken:
+        if span[0] <= at <= span[1]:
+            kind = next((kinds[at + d] for d in (0, -1, 1, -2, 2, -3, 3, -4, 4) if at + d in kinds),
+                        NONE)
+            counts[kind, (major, minor)] += 1
+    return counts
 
 
 class PerfStat:
@@ -342,17 +522,17 @@ class ServerCpu:
         self.ns[1] = self._now()
 
 
-def whole_machine(cost, server, span, pixels, ticks):
-    """The display server's share of the dance beside the program's: its CPU, the sum of both,
-    and the pixels the server was sent for the figure per tick (its damage reports' area)."""
-    cost["server_cpu_percent"] = 100 * (server.ns[1] - server.ns[0]) / 1e9 / span
-    cost["machine_cpu_percent"] = cost["cpu_percent"] + cost["server_cpu_percent"]
-    cost["pixels_per_tick"] = pixels / ticks
-
-
-def tick_cost(desk, program, arguments, seconds, delay, what):
+def tick_cost(desk, program, arguments, spans, delay, what):
     """Starts PROGRAM, takes the time to its first frame, gives it a delay of DELAY ms (typed into
-    its field for 20 ms, as a person would; it starts at 200), and watches it for SECONDS."""
+    its field for 20 ms, as a person would; it starts at 200), and once it has settled takes two
+    spans of the same run, one after the other, of SPANS seconds (the first's, the second's).
+    The CPU span, as on a person's desktop, where nothing watches the window: the program's CPU
+    and context switches (perf stat) and the X server's CPU, while the benchmark asks the server
+    nothing and has it make no damage reports. Then the observed span: the figure's ticks and the
+    pixels they cover (the server's damage reports), and the requests the program sends the
+    server (its RECORD extension), each put with its repaint. What the CPU span counts per tick
+    it counts at the tick rate of the observed span: the ticks per second at the same delay in
+    the same run, from the observed span's first tick to its last, by the server's clock."""
     run = Run(desk, program, arguments, what)
     try:
         cost = {"first_frame_ms": run.first_frame_ms(), "threads": {}}
@@ -360,43 +540,67 @@ def tick_cost(desk, program, arguments, seconds, delay, what):
         desk.xdotool("windowactivate", "--sync", str(run.win))
         if delay == 20:
             run.program.key("End", "BackSpace")
-        repaints = FigureRepaints(desk.x, run.win)
         perf = PerfStat(desk, run.pid)
-        repaints.watch(time.monotonic() + 1, False)  # the new delay settles; perf attaches
+        time.sleep(1)  # the new delay settles; perf attaches
         server = ServerCpu(desk.xvfb.pid)
         perf.enable()
         server.start()
-        repaints.watch(perf.span[0] + seconds, True)
+        time.sleep(max(0, perf.span[0] + spans[0] - time.monotonic()))
         server.stop()
         perf.disable()
+
+        repaints = Repaints(desk.x, run.win)
+        requests = Requests(desk, run.win)
+        repaints.watch(time.monotonic() + spans[1])
+        requests.stop()
+        repaints.watch(time.monotonic() + 0.05)  # the reports of the last requests recorded
         repaints.close()
         threads = perf.threads()
         span = perf.seconds()
-        ticks = repaints.count
-        expected = span * 1000 / delay
-        if ticks < 0.8 * expected or ticks > 1.05 * expected + 1:
-            fail(f"{what} repainted its figure {ticks} times in {span:.3f} s: its delay is not "
-                 f"{delay} ms")
+        ticks, pixels = repaints_in(repaints.reports, requests.span)
+        observed = (requests.span[1] - requests.span[0]) / 1000
+        expected = observed * 1000 / delay
+        if len(ticks) < max(2, 0.8 * expected) or len(ticks) > 1.05 * expected + 1:
+            fail(f"{what} repainted its figure {len(ticks)} times in {observed:.3f} s: its delay "
+                 f"is not {delay} ms")
+        cost["ticks_per_second"] = 1000 * (len(ticks) - 1) / (ticks[-1] - ticks[0])
+        span_ticks = cost["ticks_per_second"] * span
         cpu_ns = switches = 0
         for name, ns, all_switches, preempted in threads.values():
             thread = cost["threads"].setdefault(name, {"waiting_per_tick": 0,
                                                        "preempted_per_tick": 0, "cpu_percent": 0})
-            thread["waiting_per_tick"] += (all_switches - preempted) / ticks
-            thread["preempted_per_tick"] += preempted / ticks
+            thread["waiting_per_tick"] += (all_switches - preempted) / span_ticks
+            thread["preempted_per_tick"] += preempted / span_ticks
             thread["cpu_percent"] += 100 * ns / 1e9 / span
             cpu_ns += ns
             switches += all_switches
-        cost["switches_per_tick"] = switches / ticks
+        cost["switches_per_tick"] = switches / span_ticks
         cost["cpu_percent"] = 100 * cpu_ns / 1e9 / span
-        whole_machine(cost, server, span, repaints.pixels, ticks)
+        # The display server's share of the dance beside the program's, and the sum of both.
+        cost["server_cpu_percent"] = 100 * (server.ns[1] - server.ns[0]) / 1e9 / span
+        cost["machine_cpu_percent"] = cost["cpu_percent"] + cost["server_cpu_percent"]
+        cost["pixels_per_tick"] = pixels / len(ticks)
+        cost["requests"] = requests_by_repaint(requests.taken, repaints.reports, requests.span)
+        cost["requests_per_tick"] = sum(n for (kind, _), n in cost["requests"].items()
+                                        if kind == TICK) / len(ticks)
+        cost["observed"] = (len(ticks), observed, field_repaints(repaints.reports, requests.span))
         cost["rss_mib"] = run.close()[1]
         return cost
     finally:
         run.kill()
 
 
-WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms",
-                  "server_cpu_percent", "machine_cpu_percent", "pixels_per_tick")
+# The figures of each program at each delay, and the table's words for them.
+WINDOW_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
+                ("switches_per_tick", "context switches per tick, all threads"),
+                ("rss_mib", "peak RSS, MiB"),
+                ("first_frame_ms", "start to first frame, ms"),
+                ("server_cpu_percent", "X server's CPU for it, %"),
+                ("machine_cpu_percent", "program + X server, CPU %"),
+                ("pixels_per_tick", "pixels sent per tick"),
+                ("requests_per_tick", "requests sent per tick"),
+                ("ticks_per_second", "ticks per second (observed span)"))
+WINDOW_FIGURES = tuple(key for key, _ in WINDOW_NAMES)
 THREAD_FIGURES = ("waiting_per_tick", "preempted_per_tick", "cpu_percent")
 
 
@@ -419,13 +623,7 @@ def report_tick_costs(delay, rounds):
     count = len(rounds[f"window_{delay}ms.ours.cpu_percent"])
     print(f"{f'at {delay} ms, the median of {count} rounds':<44} {'ours':>12} "
           f"{'stock window':>12} {'ratio':>8}")
-    for key, what in (("cpu_percent", "CPU, % of one core, all threads"),
-                      ("switches_per_tick", "context switches per tick, all threads"),
-                      ("rss_mib", "peak RSS, MiB"),
-                      ("first_frame_ms", "start to first frame, ms"),
-                      ("server_cpu_percent", "X server's CPU for it, %"),
-                      ("machine_cpu_percent", "program + X server, CPU %"),
-                      ("pixels_per_tick", "pixels sent per tick")):
+    for key, what in WINDOW_NAMES:
         ours, stock = figure("ours", key), figure("stock", key)
         print(f"{what:<44} {ours:12.2f} {stock:12.2f} {ours / stock:8.2f}")
     print("each thread: switches per tick, waiting + preempted, and CPU % of one core")
@@ -436,6 +634,36 @@ def report_tick_costs(delay, rounds):
             at = lambda key: figure(who, f"thread.{name}.{key}")
             print(f"  {who:<6} {name.replace('_', ' '):<28} {at('waiting_per_tick'):6.2f} + "
                   f"{at('preempted_per_tick'):5.2f} {at('cpu_percent'):7.2f} %")
+
+
+def write_requests(path, ticks, names):
+    """Each program's requests at each delay, as the observed spans of TICKS ({(delay, ours):
+    [tick_cost's]}) recorded them, summed over the rounds, by name (NAMES, request_names'): per
+    tick those that went with the figure's repaints, per second the others."""
+    lines = ["The requests each program sent the X server in the observed spans (the server's "
+             "RECORD extension), summed over the rounds,",
+             "by what they went with: per tick those with the figure's repaint of a tick, per "
+             "second the others.", ""]
+    for (delay, ours), costs in ticks.items():
+        if not costs:
+            continue
+        counts = collections.Counter()
+        for cost in costs:
+            counts.update(cost["requests"])
+        count, seconds, field = (sum(c["observed"][i] for c in costs) for i in range(3))
+        lines.append(f"at {delay} ms, {'ours' if ours else 'the stock window'}: {len(costs)} "
+                     f"rounds, {count} ticks and {field} repaints below the figure alone in "
+                     f"{seconds:.1f} s")
+        for kind, per, unit in ((TICK, count, "per tick"), (FIELD, seconds, "per second"),
+                                (NONE, seconds, "per second")):
+            these = {key: n for (k, key), n in counts.items() if k == kind}
+            if these:
+                lines.append(f"  with {kind}, {unit}: {sum(these.values()) / per:.2f}")
+                for key, n in sorted(these.items(), key=lambda item: (-item[1], item[0])):
+                    lines.append(f"    {n / per:8.2f}  {request_name(names, *key)}")
+        lines.append("")
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
 
 
 def measure(desk, options):
@@ -482,23 +710,28 @@ def measure(desk, options):
 
     # Each round takes both delays, each of the two programs in turn, the one to go first
     # changing from round to round.
+    names = request_names(desk.x.display)
     ticks = {(delay, ours): [] for delay in TICK_DELAYS for ours in (True, False)}
+    spans = (options.tick_seconds, options.observed_seconds)
     for round in range(options.tick_rounds):
         for delay in TICK_DELAYS:
             for turn in range(2):
                 ours = (round + turn) % 2 == 0
                 ticks[delay, ours].append(
-                    tick_cost(desk, options.ours, (), options.tick_seconds, delay, "ours") if ours
-                    else tick_cost(desk, options.bare, ("--dance",), options.tick_seconds, delay,
+                    tick_cost(desk, options.ours, (), spans, delay, "ours") if ours
+                    else tick_cost(desk, options.bare, ("--dance",), spans, delay,
                                    "the stock window"))
             o, s = ticks[delay, True][-1], ticks[delay, False][-1]
             print(f"desktop_bench: tick round {round + 1} of {options.tick_rounds} at {delay} ms: "
-                  "CPU %, switches per tick, first frame ms: "
+                  "CPU %, switches and requests per tick, first frame ms: "
                   f"ours {o['cpu_percent']:.2f}, {o['switches_per_tick']:.2f}, "
-                  f"{o['first_frame_ms']:.0f}, with the X server {o['machine_cpu_percent']:.2f}; "
-                  f"the stock window {s['cpu_percent']:.2f}, {s['switches_per_tick']:.2f}, "
+                  f"{o['requests_per_tick']:.2f}, {o['first_frame_ms']:.0f}, with the X server "
+                  f"{o['machine_cpu_percent']:.2f}; the stock window {s['cpu_percent']:.2f}, "
+                  f"{s['switches_per_tick']:.2f}, {s['requests_per_tick']:.2f}, "
                   f"{s['first_frame_ms']:.0f}, with the X server {s['machine_cpu_percent']:.2f} "
                   f"(load average {load_average()})", file=sys.stderr, flush=True)
+    if options.tick_rounds:
+        write_requests(os.path.join(options.artefacts, "requests.txt"), ticks, names)
 
     median = statistics.median
     rounds = {"rss_mib.ours": rss[True], "rss_mib.bare_qt": rss[False],
@@ -524,6 +757,159 @@ def measure(desk, options):
             tick_rounds(delay, ticks[delay, True], "ours", rounds)
             tick_rounds(delay, ticks[delay, False], "stock", rounds)
             report_tick_costs(delay, rounds)
+    return rounds
+
+
+# The Wayland round's figures of each program at each delay, and the table's words for them.
+WAYLAND_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
+                 ("compositor_cpu_percent", "compositor's CPU for it, %"),
+                 ("machine_cpu_percent", "program + compositor, CPU %"),
+                 ("switches_per_tick", "context switches per tick, at the delay's rate"),
+                 ("updates_per_second", "window updates per second (observed span)"))
+
+
+def session_bus(desk):
+    """Starts a session bus of the benchmark's own (the desktop tests run in dbus-run-session's),
+    for GNOME Shell and for this process's GIO to ask the shell over, in a process group of its
+    own with what it starts; returns its address."""
+    if not shutil.which("dbus-daemon"):
+        fail("dbus-daemon is missing (Debian package dbus-daemon); scripts/deps installs it")
+    read_end, write_end = os.pipe()
+    try:
+        with open(os.path.join(desk.artefacts, "session-bus.log"), "wb") as out:
+            desk.processes.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                  f"--print-address={write_end}"], pass_fds=(write_end,),
+                                 group=True, stdout=out, stderr=subprocess.STDOUT)
+        os.close(write_end)
+        write_end = -1
+        address = b""
+        deadline = time.monotonic() + 10
+        while not address.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
+            chunk = os.read(read_end, 256) if ready else b""
+            if not chunk:
+                break
+            address += chunk
+    finally:
+        os.close(read_end)
+        if write_end >= 0:
+            os.close(write_end)
+    if not address.endswith(b"\n"):
+        fail("the session bus gave no address within 10 s")
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = desk.environment["DBUS_SESSION_BUS_ADDRESS"] = \
+        address.decode().strip()
+
+
+def wayland_cost(shell, desk, program, arguments, spans, delay, what, bus):
+    """Starts PROGRAM under GNOME Shell (its Wayland platform; BUS the session bus the programs
+    see under X, if any), once the shell shows its window has it activated, types DELAY into its
+    field for 20 ms through the shell's keyboard, and once it has settled takes the two spans of
+    SPANS seconds, as tick_cost does. The CPU span: the program's CPU and switches (perf stat), and the
+    compositor's CPU, all the shell's threads (/proc/PID/task/*/schedstat), while the benchmark
+    asks the shell nothing. Then the observed span: how often the shell is told that the window
+    changed (a handler, in the shell, of its window actor's "damaged"), each of its ticks and the
+    field's caret's blinks between them. Nothing here tells the figure's ticks from the caret's,
+    so the switches per tick are counted at the delay's own rate, 1000 / DELAY ticks a second."""
+    run = Started(desk, program, arguments, what, {
+        "WAYLAND_DISPLAY": shell.socket, "DISPLAY": None, "QT_QPA_PLATFORM": "wayland",
+        "DBUS_SESSION_BUS_ADDRESS": bus}, xcb=False)
+    try:
+        window = lambda body: shell.eval("const GLib = imports.gi.GLib; " +
+                                         shell.windows([run.pid], body))
+        if not desktop.wait(lambda: window("return w.get_compositor_private() !== null;") == [True],
+                            10, 0.05):
+            fail(f"GNOME Shell shows no window of {what} (process {run.pid}) within 10 s")
+        time.sleep(0.5)  # painted
+        if not desktop.wait(lambda: window("w.activate(global.get_current_time()); "
+                                           "return w.has_focus();") == [True], 5, 0.1):
+            fail(f"GNOME Shell does not give the window of {what} the focus")
+        if delay == 20:
+            shell.press("End", "BackSpace")
+        perf = PerfStat(desk, run.pid)
+        time.sleep(1)  # the new delay settles; perf attaches
+        compositor = ServerCpu(shell.process.pid)
+        perf.enable()
+        compositor.start()
+        time.sleep(max(0, perf.span[0] + spans[0] - time.monotonic()))
+        compositor.stop()
+        perf.disable()
+
+        window("""const actor = w.get_compositor_private(), updates = [0, GLib.get_monotonic_time()];
+updates.push(actor.connect("damaged", () => ++updates[0]));
+globalThis.quolteraUpdates = updates;
+return true;""")
+        time.sleep(spans[1])
+        (count, us), = window("""const updates = globalThis.quolteraUpdates;
+w.get_compositor_private().disconnect(updates[2]);
+return [updates[0], GLib.get_monotonic_time() - updates[1]];""")
+        observed = us / 1e6
+        expected = observed * 1000 / delay
+        # The caret blinks twice a second; a blink that falls into a tick's frame is not counted.
+        if count < 0.8 * expected or count > 1.05 * expected + 3 * observed + 1:
+            fail(f"the window of {what} changed {count} times in {observed:.3f} s: its delay is "
+                 f"not {delay} ms")
+        threads = perf.threads()
+        span = perf.seconds()
+        cpu_ns = sum(ns for _, ns, _, _ in threads.values())
+        switches = sum(all_switches for _, _, all_switches, _ in threads.values())
+        cost = {"cpu_percent": 100 * cpu_ns / 1e9 / span,
+                "compositor_cpu_percent": 100 * (compositor.ns[1] - compositor.ns[0]) / 1e9 / span,
+                "switches_per_tick": switches / (span * 1000 / delay),
+                "updates_per_second": count / observed}
+        cost["machine_cpu_percent"] = cost["cpu_percent"] + cost["compositor_cpu_percent"]
+        shell.act("close", (run.pid,))  # as the title bar's close button that Qt draws there asks
+        run.wait_end(5)
+        return cost
+    finally:
+        run.kill()
+
+
+def measure_wayland(options):
+    """The Wayland round: both programs in interleaved rounds at both delays (wayland_cost) under
+    GNOME Shell, headless, on a desk of its own; {name: [value of each round]}."""
+    desk = desktop.Desk(options.ours, os.path.join(options.artefacts, "wayland"), wm="none")
+    # The programs see the session bus they see under X, if any: not the shell's.
+    bus = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+    costs = {(delay, ours): [] for delay in TICK_DELAYS for ours in (True, False)}
+    spans = (options.tick_seconds, options.observed_seconds)
+    try:
+        session_bus(desk)
+        shell = GnomeShell(desk)
+        # The shell's bus ends before this process does, which would otherwise end it too.
+        shell.bus.set_exit_on_close(False)
+        shell.show_desktop()
+        shell.keyboard()
+        for round in range(options.wayland_rounds):
+            for delay in TICK_DELAYS:
+                for turn in range(2):
+                    ours = (round + turn) % 2 == 0
+                    costs[delay, ours].append(wayland_cost(
+                        shell, desk, options.ours if ours else options.bare,
+                        () if ours else ("--dance",), spans, delay,
+                        "ours" if ours else "the stock window", bus))
+                o, s = costs[delay, True][-1], costs[delay, False][-1]
+                print(f"desktop_bench: Wayland round {round + 1} of {options.wayland_rounds} at "
+                      f"{delay} ms: CPU % with the compositor's: ours {o['cpu_percent']:.2f} + "
+                      f"{o['compositor_cpu_percent']:.2f}, the stock window "
+                      f"{s['cpu_percent']:.2f} + {s['compositor_cpu_percent']:.2f} (load average "
+                      f"{load_average()})", file=sys.stderr, flush=True)
+    finally:
+        desk.close()
+        if bus is None:
+            os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        else:
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus
+    rounds = {}
+    for delay in TICK_DELAYS:
+        for who, ours in (("ours", True), ("stock", False)):
+            for key, _ in WAYLAND_NAMES:
+                rounds[f"wayland_{delay}ms.{who}.{key}"] = [c[key] for c in costs[delay, ours]]
+        figure = lambda who, key: statistics.median(rounds[f"wayland_{delay}ms.{who}.{key}"])
+        print(f"{f'under GNOME Shell at {delay} ms, median of {options.wayland_rounds}':<48} "
+              f"{'ours':>8} {'stock window':>12} {'ratio':>6}")
+        for key, what in WAYLAND_NAMES:
+            ours, stock = figure("ours", key), figure("stock", key)
+            print(f"{what:<48} {ours:8.2f} {stock:12.2f} {ours / stock:6.2f}")
     return rounds
 
 
@@ -567,13 +953,18 @@ def main(arguments):
     parser.add_argument("--rounds", type=count, default=5)
     parser.add_argument("--resizes", type=count, default=300)
     parser.add_argument("--tick-rounds", type=count, default=7)
-    parser.add_argument("--tick-seconds", type=count, default=6)
+    parser.add_argument("--tick-seconds", type=count, default=6,
+                        help="the CPU span of each tick round's run")
+    parser.add_argument("--observed-seconds", type=count, default=3,
+                        help="the observed span after it")
+    parser.add_argument("--wayland-rounds", type=count, default=0,
+                        help="rounds of both programs under GNOME Shell (Wayland) too")
     parser.add_argument("--json", help="where every round's figures go (Google Benchmark's JSON)")
     parser.add_argument("--artefacts", default=os.path.join(here, "build", "bench", "desktop"),
                         help="where the screen's and the programs' logs go")
     options = parser.parse_args(arguments)
-    if options.rounds < 1 or options.tick_seconds < 1:
-        parser.error("--rounds and --tick-seconds take 1 at least")
+    if options.rounds < 1 or options.tick_seconds < 1 or options.observed_seconds < 1:
+        parser.error("--rounds, --tick-seconds and --observed-seconds take 1 at least")
     if not shutil.which("perf"):
         sys.exit("desktop_bench.py: perf is missing (Debian package linux-perf); scripts/deps "
                  "installs it")
@@ -582,19 +973,28 @@ def main(arguments):
         raise KeyboardInterrupt
 
     signal.signal(signal.SIGTERM, interrupted)
-    desk = desktop.Desk(os.path.abspath(options.ours), options.artefacts)
+    options.ours = os.path.abspath(options.ours)
     options.bare = os.path.abspath(options.bare)
+    rounds, failed = {}, None
+    desk = desktop.Desk(options.ours, options.artefacts)
     try:
         desk.start_screen()
         rounds = measure(desk, options)
     except DeskError as e:
-        sys.exit(f"desktop_bench.py: {e}")
+        failed = e
     finally:
         desk.close()
-    if options.json:
+    if failed is None and options.wayland_rounds:
+        try:
+            rounds.update(measure_wayland(options))
+        except DeskError as e:
+            failed = f"under GNOME Shell: {e}"
+    if options.json and rounds:
         with open(options.json, "w") as f:
             json.dump(benchmark_json(rounds), f, indent=2)
             f.write("\n")
+    if failed is not None:
+        sys.exit(f"desktop_bench.py: {failed}")
 
 
 if __name__ == "__main__":

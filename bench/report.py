@@ -11,7 +11,8 @@ set against a stock Qt window doing the same dance.
 Each part is Google Benchmark's JSON: of timer_bench and rescale_bench, whose statistics over
 the repetitions are taken as they are and whose repetitions are the period errors plotted, or of
 desktop_bench.py, each figure a benchmark of its own named as the figure, whose median over the
-rounds is taken.
+rounds is taken. Its round under GNOME Shell (Wayland), when it took one, is shown as it is, with
+no goal.
 
 usage: report.py OUT_DIR PART.json...
 Writes OUT_DIR/latest.json, OUT_DIR/period_error.png and the tables in Markdown,
@@ -26,7 +27,10 @@ DELAYS = ("20", "200")
 SOURCES = ("ours", "qtimer", "floor")
 TICK_FIGURES = ("median_us", "p95_us", "p99_us", "max_us", "early")
 WINDOW_FIGURES = ("cpu_percent", "switches_per_tick", "rss_mib", "first_frame_ms",
-                  "server_cpu_percent", "machine_cpu_percent", "pixels_per_tick")
+                  "server_cpu_percent", "machine_cpu_percent", "pixels_per_tick",
+                  "requests_per_tick", "ticks_per_second")
+WAYLAND_FIGURES = ("cpu_percent", "compositor_cpu_percent", "machine_cpu_percent",
+                   "switches_per_tick", "updates_per_second")
 
 KEYS = (
     [f"tick.{d}.{s}.{f}" for d in DELAYS for s in SOURCES for f in TICK_FIGURES]
@@ -45,6 +49,10 @@ KEYS = (
     + [f"window_{d}ms.{w}.{f}" for d in DELAYS for w in ("ours", "stock")
        for f in WINDOW_FIGURES]
 )
+# The round under GNOME Shell, which desktop_bench.py takes when asked (--wayland-rounds): all of
+# these or none.
+WAYLAND_KEYS = [f"wayland_{d}ms.{w}.{f}" for d in DELAYS for w in ("ours", "stock")
+                for f in WAYLAND_FIGURES]
 
 
 # Shown beside the figures, not among them: the floor of a timer that hands its ticks over, and
@@ -140,7 +148,16 @@ WINDOW_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
                 ("first_frame_ms", "start to first frame, ms"),
                 ("server_cpu_percent", "X server's CPU for it, %"),
                 ("machine_cpu_percent", "program + X server, CPU %"),
-                ("pixels_per_tick", "pixels sent per tick"))
+                ("pixels_per_tick", "pixels sent per tick"),
+                ("requests_per_tick", "requests sent per tick"),
+                ("ticks_per_second", "ticks per second"))
+# Under GNOME Shell no X server sees the ticks: the switches per tick are at the delay's rate, and
+# the window's updates are its ticks with the caret's blinks between them.
+WAYLAND_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
+                 ("compositor_cpu_percent", "compositor's CPU for it, %"),
+                 ("machine_cpu_percent", "program + compositor, CPU %"),
+                 ("switches_per_tick", "context switches per tick at the delay's rate"),
+                 ("updates_per_second", "window updates per second"))
 
 
 def print_table(f, beside):
@@ -169,6 +186,14 @@ def print_table(f, beside):
             ours, stock = f[f"window_{d}ms.ours.{x}"], f[f"window_{d}ms.stock.{x}"]
             print(f"{what + ', at ' + d + ' ms':<40} {ours:8.2f} {stock:8.2f} {ours / stock:6.2f}")
     print()
+    if WAYLAND_KEYS[0] in f:
+        print("Both under GNOME Shell (Wayland), median of the rounds")
+        print(f"{'':<56} {'ours':>8} {'stock':>8} {'ratio':>6}")
+        for d in DELAYS:
+            for x, what in WAYLAND_NAMES:
+                ours, stock = f[f"wayland_{d}ms.ours.{x}"], f[f"wayland_{d}ms.stock.{x}"]
+                print(f"{what + ', at ' + d + ' ms':<56} {ours:8.2f} {stock:8.2f} {ours / stock:6.2f}")
+        print()
     print(f"{'goal':<48} {'figure':>10}  {'bound':<60} result")
     for what, figure, bound, met in goals(f, beside):
         print(f"{what:<48} {figure:>10}  {bound:<60} {'met' if met else 'MISSED'}")
@@ -248,6 +273,13 @@ def markdown(f, beside):
         for x, what in WINDOW_NAMES:
             ours, stock = f[f"window_{d}ms.ours.{x}"], f[f"window_{d}ms.stock.{x}"]
             lines.append(f"| {what}, at {d} ms | {ours:.2f} | {stock:.2f} | {ours / stock:.2f} |")
+    if WAYLAND_KEYS[0] in f:
+        lines += ["", "| under GNOME Shell (Wayland), median of the rounds | the program | stock Qt window "
+                  "| ratio |", "|---|--:|--:|--:|"]
+        for d in DELAYS:
+            for x, what in WAYLAND_NAMES:
+                ours, stock = f[f"wayland_{d}ms.ours.{x}"], f[f"wayland_{d}ms.stock.{x}"]
+                lines.append(f"| {what}, at {d} ms | {ours:.2f} | {stock:.2f} | {ours / stock:.2f} |")
     lines += ["", "| each thread, at 20 ms | the program: switches per tick, waiting + preempted | CPU % "
               "| stock Qt window: switches per tick | CPU % |", "|---|--:|--:|--:|--:|"]
     ours, stock = threads(beside, "ours"), threads(beside, "stock")
@@ -315,11 +347,12 @@ def main(argv):
             figures.update(from_desktop(doc))
         else:
             figures.update(from_benchmark(doc, errors))
-    missing = [k for k in KEYS if k not in figures]
-    extra = [k for k in figures if k not in KEYS and not is_beside(k)]
+    keys = KEYS + (WAYLAND_KEYS if any(k in figures for k in WAYLAND_KEYS) else [])
+    missing = [k for k in keys if k not in figures]
+    extra = [k for k in figures if k not in keys and not is_beside(k)]
     if missing or extra:
         sys.exit(f"report.py: missing figures {missing}, unexpected figures {extra}")
-    latest = {k: figures[k] for k in KEYS}
+    latest = {k: figures[k] for k in keys}
     (out / "latest.json").write_text(json.dumps(latest, indent=2) + "\n")
     beside = {k: figures[k] for k in figures if is_beside(k)}
     print_table(latest, beside)

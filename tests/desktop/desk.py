@@ -44,6 +44,18 @@ FIGURE_BOTTOM = 200
 ROUND_TRIPS = ["maximise", "restore", "fullscreen", "unfullscreen", "minimise", "unminimise",
                "maximise", "restore", "maximise", "restore"]
 
+
+def state(minimised, fullscreen, horizontally, vertically):
+    """A window's state as the tests name it, from what a compositor tells of it."""
+    if minimised:
+        return "minimised"
+    if fullscreen:
+        return "fullscreen"
+    if horizontally and vertically:
+        return "maximised"
+    return "other" if horizontally or vertically else "normal"
+
+
 # GNOME's (mutter, in X11 mode) and KDE's (kwin_x11, with its Breeze decoration) among them.
 WINDOW_MANAGERS = ("openbox", "metacity", "xfwm4", "icewm", "fluxbox", "mutter", "kwin_x11")
 # The Debian package of each window manager's program.
@@ -67,7 +79,10 @@ def fail(message):
 
 def cannot_run(reason):
     """Skips a test that cannot run on this machine (what it needs the machine does not allow),
-    which is not counted as a failure as another skip is (conftest.py)."""
+    which is not counted as a failure as another skip is (conftest.py). Outside a test (the
+    benchmark, bench/desktop_bench.py, runs on these helpers too) it fails with the reason."""
+    if "pytest" not in sys.modules:
+        fail(CANNOT_RUN + reason)
     import pytest
     pytest.skip(CANNOT_RUN + reason)
 
