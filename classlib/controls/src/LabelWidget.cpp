@@ -181,7 +181,7 @@ TLabelWidget::TCaption& TLabelWidget::Known(const std::string& Caption) {
 
 void TLabelWidget::ShowCaption(const std::string& Caption) {
     TCaption& caption = Known(Caption);
-    std::optional<QRect> changed;
+    std::optional<QRegion> changed;
     if (shown_ && shown_ != &caption && caption.laidOut && DrawnAsLaidOut() && isVisible() &&
         updatesEnabled()) {
         changed = Change(*shown_, caption);
@@ -201,7 +201,7 @@ void TLabelWidget::ShowCaption(const std::string& Caption) {
 
 // Worked out once for each pair of captions that follow one another, in the font and at the scale
 // they are drawn in now.
-std::optional<QRect> TLabelWidget::Change(TCaption& Before, TCaption& After) {
+std::optional<QRegion> TLabelWidget::Change(TCaption& Before, TCaption& After) {
     const QFont drawn(font(), this); // as the painter has it
     const qreal ratio = devicePixelRatioF();
     if (drawn != laidOutFont_ || ratio != laidOutRatio_) {
@@ -211,13 +211,12 @@ std::optional<QRect> TLabelWidget::Change(TCaption& Before, TCaption& After) {
     if (const auto known = changes_.find(pair); known != changes_.end()) {
         return known->second;
     }
-    std::optional<QRect> change;
-    if (const std::optional<QRegion> changed = Changed(Before, After, drawn, ratio)) {
-        // One rectangle around the glyphs: the platform sends each rectangle of a region to the
-        // display server as a request of its own, and a request costs the server more than the
-        // pixels it would have spared.
-        change = changed->boundingRect();
-    }
+    // The glyphs' own rectangles, not one around them all. The platform sends each rectangle to
+    // the display server as a request of its own, but the server reads a request of more than
+    // 16 KiB into a buffer it grows for it and shrinks again after, which costs it more than
+    // several small requests do; a glyph's rectangle stays under that in fonts up to about 90
+    // pixels, where one around all of a caption's changes rarely does.
+    std::optional<QRegion> change = Changed(Before, After, drawn, ratio);
     changes_.emplace(pair, change);
     return change;
 }
@@ -234,12 +233,14 @@ std::optional<QRegion> TLabelWidget::Changed(TCaption& Before, TCaption& After, 
         return std::nullopt;
     }
     const QPointF origin = contentsRect().topLeft();
+    const bool decorated = Font.underline() || Font.overline() || Font.strikeOut();
     QRegion changed;
     for (int i = 0; i < before.lineCount(); ++i) {
         const QTextLine was = before.lineAt(i);
         const QTextLine is = after.lineAt(i);
+        // A line's width moves nothing of a line aligned left, but a decoration is drawn along it.
         if (was.position() != is.position() || was.height() != is.height() ||
-            was.naturalTextWidth() != is.naturalTextWidth()) {
+            (decorated && was.naturalTextWidth() != is.naturalTextWidth())) {
             return std::nullopt;
         }
         const QList<QGlyphRun> wasRuns = was.glyphRuns();

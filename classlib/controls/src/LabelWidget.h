@@ -64,7 +64,7 @@ private:
     TCaption& Known(const std::string& Caption);
     bool DrawnAsLaidOut() const;
     const QTextLayout& LaidOut(TCaption& Caption, const QFont& Font, qreal Ratio);
-    std::optional<QRect> Change(TCaption& Before, TCaption& After);
+    std::optional<QRegion> Change(TCaption& Before, TCaption& After);
     std::optional<QRegion> Changed(TCaption& Before, TCaption& After, const QFont& Font,
                                    qreal Ratio);
     void ForgetLines();
@@ -73,7 +73,7 @@ private:
     TCaption* shown_ = nullptr; // the entry of the caption shown, once one was
     // Where the picture changes from one caption to the next, as their lines are laid out now;
     // none for a pair that repaints the whole label.
-    std::map<std::pair<const TCaption*, const TCaption*>, std::optional<QRect>> changes_;
+    std::map<std::pair<const TCaption*, const TCaption*>, std::optional<QRegion>> changes_;
     QFont laidOutFont_;
     qreal laidOutRatio_ = 0;
     std::function<void()> clicked_;
