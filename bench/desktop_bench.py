@@ -70,6 +70,7 @@ here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(here, "tests", "desktop"))
 import desk as desktop  # noqa: E402
 from desk import Damage, DeskError, fail  # noqa: E402
+from report import WINDOW_NAMES  # noqa: E402
 from gnome_shell import GnomeShell  # noqa: E402
 
 # What the figure's area (the top FIGURE_ROWS of the window) shows. Most of it is background once
@@ -522,6 +523,21 @@ class ServerCpu:
         self.ns[1] = self._now()
 
 
+def cpu_span(desk, pid, server_pid, seconds):
+    """A second for a new delay to settle and perf stat to attach to PID, then SECONDS of its
+    counts and of the display server's CPU (SERVER_PID) over the same span: (PerfStat,
+    ServerCpu)."""
+    perf = PerfStat(desk, pid)
+    time.sleep(1)
+    server = ServerCpu(server_pid)
+    perf.enable()
+    server.start()
+    time.sleep(max(0, perf.span[0] + seconds - time.monotonic()))
+    server.stop()
+    perf.disable()
+    return perf, server
+
+
 def tick_cost(desk, program, arguments, spans, delay, what):
     """Starts PROGRAM, takes the time to its first frame, gives it a delay of DELAY ms (typed into
     its field for 20 ms, as a person would; it starts at 200), and once it has settled takes two
@@ -540,14 +556,7 @@ def tick_cost(desk, program, arguments, spans, delay, what):
         desk.xdotool("windowactivate", "--sync", str(run.win))
         if delay == 20:
             run.program.key("End", "BackSpace")
-        perf = PerfStat(desk, run.pid)
-        time.sleep(1)  # the new delay settles; perf attaches
-        server = ServerCpu(desk.xvfb.pid)
-        perf.enable()
-        server.start()
-        time.sleep(max(0, perf.span[0] + spans[0] - time.monotonic()))
-        server.stop()
-        perf.disable()
+        perf, server = cpu_span(desk, run.pid, desk.xvfb.pid, spans[0])
 
         repaints = Repaints(desk.x, run.win)
         requests = Requests(desk, run.win)
@@ -590,16 +599,6 @@ def tick_cost(desk, program, arguments, spans, delay, what):
         run.kill()
 
 
-# The figures of each program at each delay, and the table's words for them.
-WINDOW_NAMES = (("cpu_percent", "CPU, % of one core, all threads"),
-                ("switches_per_tick", "context switches per tick, all threads"),
-                ("rss_mib", "peak RSS, MiB"),
-                ("first_frame_ms", "start to first frame, ms"),
-                ("server_cpu_percent", "X server's CPU for it, %"),
-                ("machine_cpu_percent", "program + X server, CPU %"),
-                ("pixels_per_tick", "pixels sent per tick"),
-                ("requests_per_tick", "requests sent per tick"),
-                ("ticks_per_second", "ticks per second (observed span)"))
 WINDOW_FIGURES = tuple(key for key, _ in WINDOW_NAMES)
 THREAD_FIGURES = ("waiting_per_tick", "preempted_per_tick", "cpu_percent")
 
@@ -782,14 +781,7 @@ def session_bus(desk):
                                  group=True, stdout=out, stderr=subprocess.STDOUT)
         os.close(write_end)
         write_end = -1
-        address = b""
-        deadline = time.monotonic() + 10
-        while not address.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
-            chunk = os.read(read_end, 256) if ready else b""
-            if not chunk:
-                break
-            address += chunk
+        address = desktop.line_from(read_end, 10)
     finally:
         os.close(read_end)
         if write_end >= 0:
@@ -825,14 +817,7 @@ def wayland_cost(shell, desk, program, arguments, spans, delay, what, bus):
             fail(f"GNOME Shell does not give the window of {what} the focus")
         if delay == 20:
             shell.press("End", "BackSpace")
-        perf = PerfStat(desk, run.pid)
-        time.sleep(1)  # the new delay settles; perf attaches
-        compositor = ServerCpu(shell.process.pid)
-        perf.enable()
-        compositor.start()
-        time.sleep(max(0, perf.span[0] + spans[0] - time.monotonic()))
-        compositor.stop()
-        perf.disable()
+        perf, compositor = cpu_span(desk, run.pid, shell.process.pid, spans[0])
 
         window("""const actor = w.get_compositor_private(), updates = [0, GLib.get_monotonic_time()];
 updates.push(actor.connect("damaged", () => ++updates[0]));

@@ -271,6 +271,20 @@ def private_folder():
     return folder
 
 
+def line_from(read_end, seconds):
+    """The first line a child writes to the pipe READ_END within SECONDS: as much of it as came by
+    then, or as came before the child closed its end."""
+    line = b""
+    deadline = time.monotonic() + seconds
+    while not line.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+        chunk = os.read(read_end, 256) if ready else b""
+        if not chunk:
+            break
+        line += chunk
+    return line
+
+
 def start_xvfb(processes, log, *arguments):
     """Starts an Xvfb on a display number it chooses itself, one that no other server holds, and
     returns the process and ":N" once it listens. The server takes the number as it opens its
@@ -286,16 +300,7 @@ def start_xvfb(processes, log, *arguments):
         os.close(write_end)
         write_end = -1
         # The number comes once the server listens; a server that fails closes the pipe unwritten.
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
-            if not ready:
-                break
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
+        number = line_from(read_end, 20)
     finally:
         os.close(read_end)
         if write_end >= 0:
