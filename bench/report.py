@@ -179,21 +179,11 @@ def print_table(f, beside):
     if "cpu_percent.20.handoff" in beside:
         print(f"floor + hand-off + handler at 20 ms: {beside['cpu_percent.20.handoff']:.2f}")
     print()
-    print("The whole program beside a stock Qt window, median of the rounds")
-    print(f"{'':<40} {'ours':>8} {'stock':>8} {'ratio':>6}")
-    for d in DELAYS:
-        for x, what in WINDOW_NAMES:
-            ours, stock = f[f"window_{d}ms.ours.{x}"], f[f"window_{d}ms.stock.{x}"]
-            print(f"{what + ', at ' + d + ' ms':<40} {ours:8.2f} {stock:8.2f} {ours / stock:6.2f}")
-    print()
+    print_beside(f, "The whole program beside a stock Qt window, median of the rounds", "window",
+                 WINDOW_NAMES, 40)
     if WAYLAND_KEYS[0] in f:
-        print("Both under GNOME Shell (Wayland), median of the rounds")
-        print(f"{'':<56} {'ours':>8} {'stock':>8} {'ratio':>6}")
-        for d in DELAYS:
-            for x, what in WAYLAND_NAMES:
-                ours, stock = f[f"wayland_{d}ms.ours.{x}"], f[f"wayland_{d}ms.stock.{x}"]
-                print(f"{what + ', at ' + d + ' ms':<56} {ours:8.2f} {stock:8.2f} {ours / stock:6.2f}")
-        print()
+        print_beside(f, "Both under GNOME Shell (Wayland), median of the rounds", "wayland",
+                     WAYLAND_NAMES, 56)
     print(f"{'goal':<48} {'figure':>10}  {'bound':<60} result")
     for what, figure, bound, met in goals(f, beside):
         print(f"{what:<48} {figure:>10}  {bound:<60} {'met' if met else 'MISSED'}")
@@ -334,6 +324,18 @@ def plot(errors, png_path):
     fig.suptitle("Period error of three tick sources, interleaved in one run")
     fig.tight_layout()
     fig.savefig(png_path, dpi=90)
+
+
+def print_beside(f, title, prefix, names, width):
+    """The program's figures under PREFIX beside the stock window's, at each delay, with ratios."""
+    print(title)
+    print(f"{'':<{width}} {'ours':>8} {'stock':>8} {'ratio':>6}")
+    for d in DELAYS:
+        for x, what in names:
+            ours, stock = f[f"{prefix}_{d}ms.ours.{x}"], f[f"{prefix}_{d}ms.stock.{x}"]
+            print(f"{what + ', at ' + d + ' ms':<{width}} {ours:8.2f} {stock:8.2f} "
+                  f"{ours / stock:6.2f}")
+    print()
 
 
 def main(argv):
