@@ -28,7 +28,11 @@ NAMESPACE_SCRIPT = """set -e
 if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi
 mount --bind "$1" /run/dbus
 dbus-daemon --config-file="$2" --nofork --nopidfile &
-while [ ! -S /run/dbus/system_bus_socket ]; do sleep 0.05; done
+bus=$!
+while [ ! -S /run/dbus/system_bus_socket ]; do
+    kill -0 "$bus" 2>/dev/null || { echo "the shell's private system bus ended at start" >&2; exit 1; }
+    sleep 0.05
+done
 shift 2
 exec "$@"
 """
