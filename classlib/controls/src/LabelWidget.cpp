@@ -214,9 +214,9 @@ std::optional<QRegion> TLabelWidget::Change(TCaption& Before, TCaption& After) {
     // The glyphs' own rectangles, not one around them all. The platform sends each rectangle to
     // the display server as a request of its own, but the server reads a request of more than
     // 16 KiB into a buffer it grows for it and shrinks again after, which costs it more than
-    // several small requests do. The region's rectangles (a glyph's, or neighbours' that touch)
-    // stay under that in fixed-pitch fonts up to about 65 pixels; one around all of a caption's
-    // changes rarely does.
+    // several small requests do: about 4,000 pixels at four bytes each. The region's rectangles (a
+    // glyph's, or those of neighbours that touch) stay under that in fonts of everyday sizes; one
+    // around all of a caption's changes rarely does.
     std::optional<QRegion> change = Changed(Before, After, drawn, ratio);
     changes_.emplace(pair, change);
     return change;
